@@ -1,0 +1,18 @@
+# vel_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest program, one ctest entry.
+# Native programs run directly; Windows ones run under Wine through the emulator.
+function(vel_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(VEL_WINDOWS)
+    set_target_properties(${T_NAME} PROPERTIES LINK_FLAGS "-mconsole")
+    add_test(NAME win.${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(win.${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK wineprefix)
+  else()
+    add_test(NAME native.${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(native.${T_NAME} PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()

@@ -1,0 +1,45 @@
+#pragma once
+// The registry as the panel uses it: keys under HKEY_LOCAL_MACHINE, string values.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+namespace reg_type {
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kString = 1;        // REG_SZ
+inline constexpr std::uint32_t kExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t kBinary = 3;
+inline constexpr std::uint32_t kDword = 4;
+}  // namespace reg_type
+
+struct RegistryRead {
+  enum class Status { kOk, kMissing, kGrew };  // kGrew: the value got longer between size query and read
+  Status status = Status::kMissing;
+  std::uint32_t type = reg_type::kNone;
+  // String types: the stored characters as UTF-8, whole (terminating or inner zeros kept).
+  // Other types: the raw bytes.
+  std::string data;
+};
+
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  virtual RegistryRead Read(std::string_view name) = 0;
+  // Stores a REG_SZ value; false when the system refused.
+  virtual bool WriteString(std::string_view name, std::string_view text) = 0;
+};
+
+enum class RegistryAccess { kRead, kFull };
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // nullptr when the key cannot be opened (or created) with that access.
+  virtual std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access,
+                                                        bool create_if_missing) = 0;
+};
+
+}  // namespace vel

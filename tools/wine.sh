@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs a Windows program in the project's own Wine prefix: 64-bit prefix (32-bit programs
+# run in WoW64, as on a clinic's 64-bit Windows), Russian locale, no Mono/Gecko prompts,
+# and a virtual display when there is none. Every test and `make run` come through here.
+#   tools/wine.sh PROGRAM [ARGS...]    run a program (exit code passed through)
+#   tools/wine.sh --prepare            only make sure the prefix and display exist
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+mkdir -p "$(dirname "$WINEPREFIX")"
+
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=":${VEL_XVFB_DISPLAY:-91}"
+  (
+    flock 8
+    if ! xdpyinfo >/dev/null 2>&1; then
+      setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null &
+      for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    fi
+  ) 8>"$root/build/.xvfb.lock"
+fi
+
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/.vel-ready" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    touch "$WINEPREFIX/.vel-ready"
+  fi
+) 9>"$WINEPREFIX.lock"
+
+[ "${1:-}" = "--prepare" ] && exit 0
+exec wine "$@"
