@@ -1,0 +1,45 @@
+#include "main/command_boundary.h"
+
+#include <exception>
+
+#include "platform/failure.h"
+
+namespace vel {
+
+std::string FailureDisplayText(std::string_view text) {
+  std::string shown(text);
+  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > static_cast<unsigned char>('.')) {
+    shown += '.';
+  }
+  return shown;
+}
+
+bool CommandBoundary::Run(const std::function<void()>& command) noexcept {
+  try {
+    command();
+    return true;
+  } catch (const SilentAbort&) {
+  } catch (const std::exception& failure) {
+    Show(FailureDisplayText(failure.what()));
+  } catch (...) {
+    Show("Неизвестная ошибка.");
+  }
+  return false;
+}
+
+void CommandBoundary::Show(std::string_view text) noexcept {
+  try {
+    const std::string key(text);
+    if (!open_boxes_.insert(key).second) return;
+    struct Closed {
+      std::set<std::string>& boxes;
+      const std::string& key;
+      ~Closed() { boxes.erase(key); }
+    } closed{open_boxes_, key};
+    dialogs_.Error(text);
+  } catch (...) {
+    // Nothing sensible is left to show a failure of the error box with.
+  }
+}
+
+}  // namespace vel

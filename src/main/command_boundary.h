@@ -1,0 +1,32 @@
+#pragma once
+// The one place where a command's failure becomes the error box.
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/dialogs.h"
+
+namespace vel {
+
+// The failure text as shown: a final character above "." in byte order gets a "." appended.
+std::string FailureDisplayText(std::string_view text);
+
+class CommandBoundary {
+ public:
+  explicit CommandBoundary(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+  // Runs a command to its end; a failure is shown and swallowed, a silent abort only swallowed.
+  // Returns false when the command failed.
+  bool Run(const std::function<void()>& command) noexcept;
+
+ private:
+  void Show(std::string_view text) noexcept;
+
+  Dialogs& dialogs_;
+  // Texts whose box is open right now: a failure that recurs at every timer tick while its box
+  // is still open is not stacked again.
+  std::set<std::string> open_boxes_;
+};
+
+}  // namespace vel

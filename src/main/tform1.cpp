@@ -1,0 +1,108 @@
+#include "main/tform1.h"
+
+#include <string>
+
+#include "main/layout.h"
+#include "service/contract.h"
+
+namespace vel {
+
+struct TForm1::Command {
+  std::string_view component;
+  void (TForm1::*handler)();
+};
+
+const TForm1::Command TForm1::kCommands[] = {
+    {"Timer1", &TForm1::Timer1Timer},
+    {"trayico", &TForm1::trayicoClick},
+    {"N23", &TForm1::N23Click},
+    {"N32", &TForm1::N32Click},
+    {"N12", &TForm1::N12Click},
+    {"N11", &TForm1::N11Click},
+    {"N20", &TForm1::N20Click},
+    {"N16", &TForm1::N16Click},
+    {"N34", &TForm1::N34Click},
+    {"BitBtn2", &TForm1::BitBtn2Click},
+    {"SpeedButton6", &TForm1::SpeedButton6Click},
+};
+
+TForm1::TForm1(FormEnvironment environment)
+    : env_(std::move(environment)), boundary_(env_.dialogs) {}
+
+void TForm1::FormCreate() {
+  boundary_.Run([this] { CreateWindowContents(); });
+}
+
+void TForm1::CreateWindowContents() {
+  MainWindow& window = env_.widgets.Window();
+  window.SetCaption(window.Caption() + " вер.:" + std::to_string(kPanelVersion));
+  ShowPage(page::kStatus);
+  exit_requested_ = false;
+  hidden_ = false;
+  settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
+  status_ = std::make_unique<StatusMonitor>(*settings_, env_.widgets);
+  LoadConfigurationFields();
+  RefreshStatus();
+  RunAccessProbe(*settings_, env_.dialogs, env_.draw_probe_number);
+}
+
+void TForm1::LoadConfigurationFields() {
+  namespace v = contract::value;
+  static constexpr std::pair<const char*, const char*> kFields[] = {
+      {v::kClientCode, "Edit1"},  {v::kPassword, "Edit2"},      {v::kDatabasePath, "Edit10"},
+      {v::kProxyHost, "Edit12"},  {v::kProxyLogin, "Edit13"},   {v::kProxyPassword, "Edit14"},
+      {v::kProxyPort, "Edit15"},
+  };
+  for (const auto& [value, field] : kFields) env_.widgets.Field(field).SetText(settings_->Read(value));
+}
+
+bool TForm1::FormCloseQuery() {
+  const bool can_close = exit_requested_;
+  boundary_.Run([this] { ToggleWindow(); });
+  return can_close;
+}
+
+void TForm1::Dispatch(std::string_view component) {
+  for (const Command& command : kCommands) {
+    if (command.component == component) {
+      boundary_.Run([this, &command] { (this->*command.handler)(); });
+      return;
+    }
+  }
+}
+
+void TForm1::ShowPage(int index) { env_.widgets.Pages().ShowPage(index); }
+
+void TForm1::ToggleWindow() {
+  MainWindow& window = env_.widgets.Window();
+  if (hidden_) {
+    window.Show();
+    window.StayOnTop();
+    hidden_ = false;
+  } else {
+    window.Hide();
+    hidden_ = true;
+  }
+  MoveToWorkAreaCorner();
+}
+
+void TForm1::MoveToWorkAreaCorner() {
+  constexpr int kMargin = 10;
+  MainWindow& window = env_.widgets.Window();
+  const Rect work = window.WorkArea();
+  const Rect bounds = window.Bounds();
+  window.MoveTo(work.right - bounds.Width() - kMargin, work.bottom - bounds.Height() - kMargin);
+}
+
+void TForm1::RequestExit() {
+  exit_requested_ = true;
+  env_.widgets.Window().Close();
+}
+
+void TForm1::ShowProgramPath() { env_.dialogs.Information(env_.program_path); }
+
+void TForm1::RefreshStatus() {
+  if (status_) status_->Refresh();
+}
+
+}  // namespace vel

@@ -1,0 +1,76 @@
+#pragma once
+// The main window's commands. The window system calls the public entry points; each command
+// runs through the command boundary, so a failure ends only that command.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "main/command_boundary.h"
+#include "main/status_monitor.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include "platform/widgets.h"
+#include "settings/access_probe.h"
+#include "settings/settings_key.h"
+
+namespace vel {
+
+struct FormEnvironment {
+  Registry& registry;
+  Dialogs& dialogs;
+  FormWidgets& widgets;
+  std::string program_path;
+  std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
+};
+
+class TForm1 {
+ public:
+  explicit TForm1(FormEnvironment environment);
+
+  void FormCreate();
+  // Close box, Alt+F4 or "Выход": true lets the window close.
+  bool FormCloseQuery();
+  // A menu item, button, tray event or timer by its component name ("N23", "BitBtn2", "Timer1").
+  // Names without a command are ignored.
+  void Dispatch(std::string_view component);
+
+  bool ExitRequested() const { return exit_requested_; }
+  bool Hidden() const { return hidden_; }
+
+ private:
+  struct Command;
+  static const Command kCommands[];
+
+  // Handlers by component name.
+  void Timer1Timer() { RefreshStatus(); }
+  void N23Click() { ShowPage(1); }
+  void N32Click() { ShowPage(3); }
+  void N12Click() { ShowPage(2); }
+  void N16Click() { ShowPage(0); }
+  void BitBtn2Click() { ShowPage(0); }
+  void SpeedButton6Click() { ShowPage(0); }
+  void N34Click() { ShowProgramPath(); }
+  void N11Click() { RequestExit(); }
+  void N20Click() { RequestExit(); }
+  void trayicoClick() { ToggleWindow(); }
+
+  void CreateWindowContents();
+  void LoadConfigurationFields();
+  void ShowPage(int index);
+  void ToggleWindow();
+  void MoveToWorkAreaCorner();
+  void RequestExit();
+  void ShowProgramPath();
+  void RefreshStatus();
+
+  FormEnvironment env_;
+  CommandBoundary boundary_;
+  std::unique_ptr<SettingsKey> settings_;
+  std::unique_ptr<StatusMonitor> status_;
+  bool exit_requested_ = false;
+  bool hidden_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,41 @@
+#include "settings/settings_key.h"
+
+#include "platform/failure.h"
+
+namespace vel {
+
+SettingsKey::SettingsKey(Registry& registry, std::string_view path)
+    : key_(registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true)) {}
+
+SettingsKey::SettingsKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)) {}
+
+std::string ReadStringValue(RegistryKey& key, std::string_view name) {
+  RegistryRead read = key.Read(name);
+  switch (read.status) {
+    case RegistryRead::Status::kMissing:
+      return {};
+    case RegistryRead::Status::kGrew:
+      throw Failure(FormatWithArg("Failed to get data for '%s'", name));
+    case RegistryRead::Status::kOk:
+      break;
+  }
+  if (read.data.empty()) return {};  // zero length of any type reads empty
+  if (read.type != reg_type::kString && read.type != reg_type::kExpandString) {
+    throw Failure(FormatWithArg("Invalid data type for '%s'", name));
+  }
+  if (auto zero = read.data.find('\0'); zero != std::string::npos) read.data.resize(zero);
+  return std::move(read.data);
+}
+
+std::string SettingsKey::Read(std::string_view name) {
+  if (!key_) return {};
+  return ReadStringValue(*key_, name);
+}
+
+void SettingsKey::Write(std::string_view name, std::string_view text) {
+  if (!key_ || !key_->WriteString(name, text)) {
+    throw Failure(FormatWithArg("Failed to set data for '%s'", name));
+  }
+}
+
+}  // namespace vel

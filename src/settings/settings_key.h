@@ -1,0 +1,30 @@
+#pragma once
+// The settings key shared with the booking service: string values only, a missing value reads
+// empty. A key that could not be opened reads empty and refuses every write.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/registry.h"
+
+namespace vel {
+
+class SettingsKey {
+ public:
+  // Opens (creating if missing) the key with full access; the outcome shows only through the
+  // behaviour of reads and writes.
+  SettingsKey(Registry& registry, std::string_view path);
+  explicit SettingsKey(std::unique_ptr<RegistryKey> key);
+
+  bool IsOpen() const { return key_ != nullptr; }
+  std::string Read(std::string_view name);
+  void Write(std::string_view name, std::string_view text);
+
+ private:
+  std::unique_ptr<RegistryKey> key_;
+};
+
+// Reads one string value of an open key with the same rules as the settings key.
+std::string ReadStringValue(RegistryKey& key, std::string_view name);
+
+}  // namespace vel

@@ -1,0 +1,143 @@
+#include "main/tform1.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_registry.h"
+#include "fakes/fake_widgets.h"
+
+namespace vel {
+namespace {
+
+constexpr const char* kKey = "Software\\VelServer\\";
+
+class TForm1Test : public ::testing::Test {
+ protected:
+  TForm1& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, "C:\\Clinic\\vel_client.exe",
+                                                       [] { return 123456u; }});
+    }
+    return *form_;
+  }
+  void Create() { Form().FormCreate(); }
+
+  fakes::FakeRegistry registry;
+  fakes::FakeDialogs dialogs;
+  fakes::FakeFormWidgets widgets;
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(TForm1Test, StartUpFillsTheFieldsFromTheirValues) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"id", "Edit1"},         {"pass", "Edit2"},          {"path", "Edit10"},      {"proxy", "Edit12"},
+      {"proxylogin", "Edit13"}, {"proxypass", "Edit14"},   {"proxyport", "Edit15"},
+  };
+  for (const auto& [value, field] : rows) registry.SetString(kKey, value, std::string("value of ") + value);
+  registry.SetString(kKey, "vipnet_ip", "10.1.1.1");
+  Create();
+  for (const auto& [value, field] : rows) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(widgets.fields[field].text, std::string("value of ") + value);
+  }
+  EXPECT_EQ(widgets.fields["Edit3"].text, "");  // the VPN field stays empty
+  EXPECT_EQ(widgets.window.caption, "Запись на прием к врачу вер.:13");
+  EXPECT_EQ(widgets.pages.current, 0);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TForm1Test, StartUpReadsFieldsThenRefreshesThenProbes) {
+  registry.SetString(kKey, "id", "77");
+  registry.SetString(kKey, "version", "5");
+  Create();
+  const std::vector<std::string> fields = {"id", "pass", "path", "proxy", "proxylogin", "proxypass", "proxyport"};
+  ASSERT_GE(registry.reads.size(), fields.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(registry.reads.begin(), registry.reads.begin() + fields.size()), fields);
+  EXPECT_EQ(registry.reads[fields.size()], "id");  // first status row
+  EXPECT_EQ(registry.reads.back(), "test");        // the probe reads back last
+  EXPECT_EQ(widgets.grid.cells[1][1], "77");
+  EXPECT_EQ(widgets.status.PanelText(3), "5");
+  EXPECT_EQ(registry.keys[kKey]["test"].data, "123456");
+}
+
+TEST_F(TForm1Test, NewMachineGetsTheKeyCreatedAndEmptyFields) {
+  Create();
+  EXPECT_TRUE(registry.keys.contains(kKey));
+  EXPECT_EQ(widgets.fields["Edit1"].text, "");
+  for (int row = 1; row <= 16; ++row) EXPECT_EQ(widgets.grid.cells[row][1], "");
+  EXPECT_EQ(registry.keys[kKey]["test"].data, "123456");
+}
+
+TEST_F(TForm1Test, KeyWithoutRightsShowsTheWriteFailureAndTheWindowStillComesUp) {
+  registry.refused_paths.insert(kKey);
+  Create();
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'test'", ""}}));
+  EXPECT_EQ(widgets.window.caption, "Запись на прием к врачу вер.:13");
+  // The timer goes on after the failed creation.
+  Form().Dispatch("Timer1");
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(TForm1Test, FailureInTheStartUpRefreshSkipsTheProbe) {
+  registry.keys[kKey]["record_cnt"] = {reg_type::kDword, std::string("\x01\0\0\0", 4)};
+  Create();
+  EXPECT_EQ(dialogs.Texts("error"), std::vector<std::string>{"Invalid data type for 'record_cnt'"});
+  EXPECT_FALSE(registry.keys[kKey].contains("test"));
+  EXPECT_EQ(widgets.fields["Edit1"].text, "");  // fields were filled before the refresh
+}
+
+TEST_F(TForm1Test, ToggleHidesThenShowsOnTopAndMovesToTheCorner) {
+  Create();
+  widgets.window.work_area = {0, 0, 1920, 1040};
+  Form().Dispatch("trayico");
+  EXPECT_TRUE(Form().Hidden());
+  EXPECT_EQ(widgets.window.log, (std::vector<std::string>{"hide", "move 1440,619"}));
+  widgets.window.log.clear();
+  Form().Dispatch("trayico");
+  EXPECT_FALSE(Form().Hidden());
+  EXPECT_EQ(widgets.window.log, (std::vector<std::string>{"show", "on top", "move 1440,619"}));
+  EXPECT_EQ(widgets.window.bounds.right, 1910);
+  EXPECT_EQ(widgets.window.bounds.bottom, 1030);
+}
+
+TEST_F(TForm1Test, CloseBoxOnlyHidesAndExitEndsEvenWhenHidden) {
+  Create();
+  EXPECT_FALSE(Form().FormCloseQuery());
+  EXPECT_TRUE(Form().Hidden());
+  EXPECT_FALSE(widgets.window.visible);
+  Form().Dispatch("N20");  // "Выход" in the icon's menu while hidden
+  EXPECT_TRUE(Form().ExitRequested());
+  EXPECT_EQ(widgets.window.close_requests, 1);
+  EXPECT_TRUE(Form().FormCloseQuery());
+  EXPECT_FALSE(Form().Hidden());  // the close still toggles once more
+}
+
+TEST_F(TForm1Test, MainMenuExitAsksTheWindowToClose) {
+  Create();
+  Form().Dispatch("N11");
+  EXPECT_EQ(widgets.window.close_requests, 1);
+  EXPECT_TRUE(Form().FormCloseQuery());
+}
+
+TEST_F(TForm1Test, PageItemsAndCloseButtons) {
+  Create();
+  const std::pair<const char*, int> rows[] = {
+      {"N23", 1}, {"BitBtn2", 0}, {"N32", 3}, {"SpeedButton6", 0}, {"N12", 2}, {"N16", 0},
+  };
+  for (const auto& [component, page] : rows) {
+    SCOPED_TRACE(component);
+    Form().Dispatch(component);
+    EXPECT_EQ(widgets.pages.current, page);
+  }
+}
+
+TEST_F(TForm1Test, PathItemShowsTheProgramPath) {
+  Create();
+  Form().Dispatch("N34");
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", "C:\\Clinic\\vel_client.exe", ""}}));
+}
+
+}  // namespace
+}  // namespace vel

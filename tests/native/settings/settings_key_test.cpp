@@ -1,0 +1,110 @@
+#include "settings/settings_key.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_registry.h"
+#include "platform/failure.h"
+
+namespace vel {
+namespace {
+
+constexpr const char* kPath = "Software\\VelServer\\";
+
+class SettingsKeyTest : public ::testing::Test {
+ protected:
+  void Store(const char* name, std::uint32_t type, std::string data) {
+    registry.keys[kPath][name] = {type, std::move(data)};
+  }
+  fakes::FakeRegistry registry;
+};
+
+TEST_F(SettingsKeyTest, ReadsStoredTextByTheRulesOfStringValues) {
+  struct Row {
+    const char* name;
+    std::uint32_t type;
+    std::string stored;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"plain", reg_type::kString, "Иванов", "Иванов"},
+      {"with terminating zero", reg_type::kString, std::string("abc\0", 4), "abc"},
+      {"ends at first zero", reg_type::kString, std::string("ab\0cd", 5), "ab"},
+      {"expand left unexpanded", reg_type::kExpandString, "%systemroot%\\x", "%systemroot%\\x"},
+      {"zero length string", reg_type::kString, "", ""},
+      {"zero length number", reg_type::kDword, "", ""},
+      {"multi-line log", reg_type::kString, "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
+  };
+  for (const Row& row : rows) Store(row.name, row.type, row.stored);
+  SettingsKey settings(registry, kPath);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(settings.Read(row.name), row.expected);
+  }
+  EXPECT_EQ(settings.Read("never written"), "");
+}
+
+TEST_F(SettingsKeyTest, ReadFailuresNameTheValue) {
+  Store("record_cnt", reg_type::kDword, std::string("\x05\0\0\0", 4));
+  Store("raw", reg_type::kBinary, "xy");
+  registry.growing_values.insert("log_sql");
+  SettingsKey settings(registry, kPath);
+  const std::pair<const char*, const char*> rows[] = {
+      {"record_cnt", "Invalid data type for 'record_cnt'"},
+      {"raw", "Invalid data type for 'raw'"},
+      {"log_sql", "Failed to get data for 'log_sql'"},
+  };
+  for (const auto& [name, text] : rows) {
+    SCOPED_TRACE(name);
+    try {
+      settings.Read(name);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), text);
+    }
+  }
+}
+
+TEST_F(SettingsKeyTest, WritesStringsThatReadBackUnchanged) {
+  SettingsKey settings(registry, kPath);
+  settings.Write("log_global", "строка 1\r\nстрока 2");
+  settings.Write("vipnet_ip", "");
+  EXPECT_EQ(settings.Read("log_global"), "строка 1\r\nстрока 2");
+  ASSERT_TRUE(registry.keys[kPath].contains("vipnet_ip"));
+  EXPECT_EQ(registry.keys[kPath]["vipnet_ip"].type, reg_type::kString);
+  EXPECT_EQ(settings.Read("vipnet_ip"), "");
+}
+
+TEST_F(SettingsKeyTest, CreatesAMissingKey) {
+  SettingsKey settings(registry, kPath);
+  EXPECT_TRUE(settings.IsOpen());
+  EXPECT_TRUE(registry.keys.contains(kPath));
+}
+
+TEST_F(SettingsKeyTest, KeyWithoutRightsReadsEmptyAndRefusesEveryWrite) {
+  Store("id", reg_type::kString, "123");
+  registry.refused_paths.insert(kPath);
+  SettingsKey settings(registry, kPath);
+  EXPECT_FALSE(settings.IsOpen());
+  EXPECT_EQ(settings.Read("id"), "");
+  EXPECT_THROW(
+      {
+        try {
+          settings.Write("id", "1");
+        } catch (const Failure& failure) {
+          EXPECT_STREQ(failure.what(), "Failed to set data for 'id'");
+          throw;
+        }
+      },
+      Failure);
+}
+
+TEST_F(SettingsKeyTest, RefusedWriteOnAnOpenKeyFails) {
+  registry.refused_writes.insert("proxy");
+  SettingsKey settings(registry, kPath);
+  settings.Write("id", "1");
+  EXPECT_THROW(settings.Write("proxy", "10.0.0.1"), Failure);
+  EXPECT_EQ(settings.Read("id"), "1");  // written before the failure stays
+}
+
+}  // namespace
+}  // namespace vel
