@@ -1,0 +1,64 @@
+// The program's entry: builds the window from its layout, hands it to TForm1 and runs the
+// message loop until the window is destroyed.
+#include <windows.h>
+
+#include <string>
+
+#include "main/layout.h"
+#include "main/tform1.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/form_window.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/unicode.h"
+
+namespace {
+
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// Downloads and scripts land beside the program however it was started.
+void EnterProgramFolder(const std::wstring& program_path) {
+  const auto slash = program_path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) SetCurrentDirectoryW(program_path.substr(0, slash).c_str());
+}
+
+int RunMessageLoop(HWND main_window) {
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsWindow(main_window) && IsDialogMessageW(main_window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace vel;
+  const std::wstring program_path = ProgramPath();
+  EnterProgramFolder(program_path);
+  try {
+    win32::Win32Registry registry;
+    win32::FormWindow window(MainFormLayout());
+    win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
+    TForm1 form(FormEnvironment{registry, dialogs, window, win32::Narrow(program_path)});
+    window.SetEvents({[&form](std::string_view component) { form.Dispatch(component); },
+                      [&form] { return form.FormCloseQuery(); }});
+    form.FormCreate();
+    window.ShowFirstTime();
+    return RunMessageLoop(window.Handle());
+  } catch (const std::exception& failure) {
+    MessageBoxW(nullptr, win32::Widen(failure.what()).c_str(), win32::kApplicationTitleW, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+}

@@ -1,0 +1,69 @@
+#include "platform/win32/registry.h"
+
+#include <vector>
+
+#include "platform/win32/handles.h"
+#include "platform/win32/unicode.h"
+
+namespace vel::win32 {
+namespace {
+
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+class Win32RegistryKey : public RegistryKey {
+ public:
+  explicit Win32RegistryKey(UniqueHkey key) : key_(std::move(key)) {}
+
+  // Size first, then the data into a buffer of that size: a value that grew in between
+  // reports ERROR_MORE_DATA, which the caller turns into its failure.
+  RegistryRead Read(std::string_view name) override {
+    const std::wstring wide_name = Widen(name);
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key_.get(), wide_name.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return {};
+    std::vector<BYTE> data(size + 1);
+    DWORD read_size = size;
+    status = RegQueryValueExW(key_.get(), wide_name.c_str(), nullptr, &type, data.data(), &read_size);
+    if (status == ERROR_MORE_DATA) return {RegistryRead::Status::kGrew, type, {}};
+    if (status != ERROR_SUCCESS) return {};
+    RegistryRead read{RegistryRead::Status::kOk, type, {}};
+    if (IsStringType(type)) {
+      // No terminating zero is assumed; an odd last byte cannot be a character.
+      read.data = Narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(data.data()), read_size / sizeof(wchar_t)));
+    } else {
+      read.data.assign(reinterpret_cast<const char*>(data.data()), read_size);
+    }
+    return read;
+  }
+
+  bool WriteString(std::string_view name, std::string_view text) override {
+    const std::wstring wide = Widen(text);
+    const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(key_.get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                          bytes) == ERROR_SUCCESS;
+  }
+
+ private:
+  UniqueHkey key_;
+};
+
+}  // namespace
+
+std::unique_ptr<RegistryKey> Win32Registry::OpenLocalMachine(std::string_view path, RegistryAccess access,
+                                                             bool create_if_missing) {
+  std::string trimmed(path);
+  while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
+  const std::wstring wide_path = Widen(trimmed);
+  const REGSAM sam = (access == RegistryAccess::kFull ? KEY_ALL_ACCESS : KEY_READ) | KEY_WOW64_32KEY;
+  HKEY key = nullptr;
+  const LONG status =
+      create_if_missing
+          ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr,
+                            &key, nullptr)
+          : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, sam, &key);
+  if (status != ERROR_SUCCESS) return nullptr;
+  return std::make_unique<Win32RegistryKey>(UniqueHkey(key));
+}
+
+}  // namespace vel::win32

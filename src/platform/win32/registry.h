@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/registry.h"
+
+namespace vel::win32 {
+
+// HKEY_LOCAL_MACHINE in the 32-bit view, where the 32-bit booking service keeps its key on
+// 64-bit Windows too.
+class Win32Registry : public Registry {
+ public:
+  std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access,
+                                                bool create_if_missing) override;
+};
+
+}  // namespace vel::win32
