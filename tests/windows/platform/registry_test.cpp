@@ -1,0 +1,114 @@
+// The settings accessor over the real registry.
+#include "platform/win32/registry.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "platform/win32/handles.h"
+#include "settings/settings_key.h"
+
+namespace vel::win32 {
+namespace {
+
+constexpr const char* kTestKey = "Software\\VelServerTest\\";
+constexpr const wchar_t* kTestKeyW = L"Software\\VelServerTest";
+
+class RealRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Remove(); }
+  void TearDown() override { Remove(); }
+  static void Remove() {
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, KEY_WOW64_64KEY, 0);
+  }
+  static bool ExistsInView(REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+  static void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key), ERROR_SUCCESS);
+    UniqueHkey owner(key);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  }
+  static int RunReg(const std::wstring& arguments) {
+    std::wstring command = L"reg.exe " + arguments;
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process)) {
+      return -1;
+    }
+    UniqueHandle thread(process.hThread), owner(process.hProcess);
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+  Win32Registry registry;
+};
+
+TEST_F(RealRegistryTest, MissingKeyIsCreatedInThe32BitView) {
+  SettingsKey settings(registry, kTestKey);
+  ASSERT_TRUE(settings.IsOpen());
+  settings.Write("test", "1234567");
+  EXPECT_TRUE(ExistsInView(KEY_WOW64_32KEY));
+  EXPECT_FALSE(ExistsInView(KEY_WOW64_64KEY));
+  EXPECT_EQ(RunReg(L"query HKLM\\Software\\VelServerTest /v test /reg:32"), 0);
+  EXPECT_NE(RunReg(L"query HKLM\\Software\\VelServerTest /v test /reg:64"), 0);
+}
+
+TEST_F(RealRegistryTest, StringsRoundTripWithCyrillicAndLineBreaks) {
+  SettingsKey settings(registry, kTestKey);
+  const std::string log = "Запуск службы\r\nОшибка: нет связи\r\n";
+  settings.Write("log_global", log);
+  settings.Write("vipnet_ip", "");
+  EXPECT_EQ(settings.Read("log_global"), log);
+  EXPECT_EQ(settings.Read("vipnet_ip"), "");
+  EXPECT_EQ(settings.Read("missing"), "");
+}
+
+TEST_F(RealRegistryTest, ValuesWrittenByOthersAreReadByTheStringRules) {
+  SettingsKey settings(registry, kTestKey);
+  const DWORD number = 5;
+  SetRaw(L"x", REG_DWORD, &number, sizeof(number));
+  const wchar_t expand[] = L"%SystemRoot%\\log";
+  SetRaw(L"expand", REG_EXPAND_SZ, expand, sizeof(expand));
+  const wchar_t unterminated[] = {L'a', L'b', L'c'};
+  SetRaw(L"unterminated", REG_SZ, unterminated, sizeof(unterminated));
+  const wchar_t inner_zero[] = L"ab\0cd";
+  SetRaw(L"inner_zero", REG_SZ, inner_zero, sizeof(inner_zero));
+  SetRaw(L"empty_binary", REG_BINARY, "", 0);
+
+  try {
+    settings.Read("x");
+    ADD_FAILURE() << "a number was read as text";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Invalid data type for 'x'");
+  }
+  EXPECT_EQ(settings.Read("expand"), "%SystemRoot%\\log");
+  EXPECT_EQ(settings.Read("unterminated"), "abc");
+  EXPECT_EQ(settings.Read("inner_zero"), "ab");
+  EXPECT_EQ(settings.Read("empty_binary"), "");
+}
+
+TEST_F(RealRegistryTest, KeyThatCannotBeOpenedReadsEmptyAndFailsWrites) {
+  // A name longer than the registry allows stands in for a key the account may not open.
+  SettingsKey settings(registry, "Software\\" + std::string(300, 'a'));
+  EXPECT_FALSE(settings.IsOpen());
+  EXPECT_EQ(settings.Read("id"), "");
+  EXPECT_THROW(settings.Write("test", "1"), Failure);
+}
+
+TEST_F(RealRegistryTest, OpenWithoutCreateLeavesAMissingKeyMissing) {
+  EXPECT_EQ(registry.OpenLocalMachine(kTestKey, RegistryAccess::kRead, false), nullptr);
+  EXPECT_FALSE(ExistsInView(KEY_WOW64_32KEY));
+}
+
+}  // namespace
+}  // namespace vel::win32
