@@ -4,6 +4,7 @@
 # and a virtual display when there is none. Every test and `make run` come through here.
 #   tools/wine.sh PROGRAM [ARGS...]    run a program (exit code passed through)
 #   tools/wine.sh --prepare            only make sure the prefix and display exist
+#   tools/wine.sh --display            print the X display the programs use
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
@@ -34,4 +35,5 @@ fi
 ) 9>"$WINEPREFIX.lock"
 
 [ "${1:-}" = "--prepare" ] && exit 0
+[ "${1:-}" = "--display" ] && { echo "$DISPLAY"; exit 0; }
 exec wine "$@"

@@ -1,0 +1,88 @@
+// Drives the panel from outside as an operator's tools would, by window messages only.
+//   driver find TIMEOUT_MS     waits until the main window is shown; prints its caption (UTF-8)
+//   driver visible             exit 0 when the main window is visible, 1 when hidden, 2 when absent
+//   driver close               posts WM_CLOSE (the close box)
+//   driver front               brings the main window to the foreground
+//   driver gone TIMEOUT_MS     waits until the main window no longer exists
+//   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+HWND MainWindow() { return FindWindowW(L"TForm1", nullptr); }
+
+HWND WaitFor(bool present, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HWND hwnd = MainWindow();
+    if ((hwnd != nullptr) == present) return hwnd;
+    if (GetTickCount() - start > timeout_ms) return hwnd;
+    Sleep(100);
+  }
+}
+
+void PrintUtf8(const std::wstring& text) {
+  std::string utf8(static_cast<std::size_t>(text.size() * 4 + 1), '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(),
+                                    static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(n));
+  utf8 += '\n';
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+BOOL CALLBACK FindStaticText(HWND child, LPARAM text_pointer) {
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  if (lstrcmpiW(class_name, L"Static") != 0) return TRUE;
+  wchar_t text[4096] = {};
+  GetWindowTextW(child, text, 4096);
+  *reinterpret_cast<std::wstring*>(text_pointer) = text;
+  return FALSE;
+}
+
+int AnswerInformationDialog(DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  HWND dialog = nullptr;
+  while (!(dialog = FindWindowW(L"#32770", L"Запись на прием"))) {
+    if (GetTickCount() - start > timeout_ms) return 1;
+    Sleep(100);
+  }
+  std::wstring text;
+  EnumChildWindows(dialog, FindStaticText, reinterpret_cast<LPARAM>(&text));
+  PrintUtf8(text);
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return 64;
+  const std::wstring command = argv[1];
+  const DWORD timeout = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) : 0;
+  if (command == L"find") {
+    const DWORD start = GetTickCount();
+    HWND hwnd = nullptr;
+    while (!(hwnd = MainWindow()) || !IsWindowVisible(hwnd)) {
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(100);
+    }
+    wchar_t caption[512] = {};
+    GetWindowTextW(hwnd, caption, 512);
+    PrintUtf8(caption);
+    return 0;
+  }
+  if (command == L"info") return AnswerInformationDialog(timeout);
+  if (command == L"gone") return WaitFor(false, timeout) ? 1 : 0;
+  HWND hwnd = MainWindow();
+  if (!hwnd) return 2;
+  if (command == L"visible") return IsWindowVisible(hwnd) ? 0 : 1;
+  if (command == L"close") return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
+  return 64;
+}

@@ -1,0 +1,56 @@
+# Shared steps of the end-to-end tests: the real vel_client.exe under Wine in a prefix of the
+# test's own, driven by window messages (the driver) and the keyboard (xdotool).
+# The including script sets CLIENT (vel_client.exe) and DRIVER (e2e_driver.exe) first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+wine_run() { "$root/tools/wine.sh" "$@"; }
+driver() { wine_run "$DRIVER" "$@"; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+step() { echo "--- $*"; }
+
+# A fresh prefix named after the test, so nothing from other tests is in its registry.
+fresh_prefix() {
+  export VEL_WINEPREFIX="$root/build/e2e/$1"
+  rm -rf "$VEL_WINEPREFIX"
+  mkdir -p "$(dirname "$VEL_WINEPREFIX")"
+  wine_run --prepare
+  export DISPLAY
+  DISPLAY=$(wine_run --display)
+}
+
+panel_pid=""
+start_panel() {
+  wine_run "$CLIENT" &
+  panel_pid=$!
+  caption=$(driver find 30000) || fail "the main window did not appear"
+}
+
+panel_running() { kill -0 "$panel_pid" 2>/dev/null; }
+
+wait_panel_exit() {
+  for _ in $(seq 1 100); do panel_running || return 0; sleep 0.1; done
+  return 1
+}
+
+kill_panel() {
+  wine_run taskkill /im vel_client.exe /f >/dev/null 2>&1 || true
+  wait_panel_exit || true
+}
+
+# Types keys into the main window (menus are walked with F10 and the arrows).
+press() {
+  local window
+  window=$(xdotool search --name "Запись на прием к врачу" | head -1)
+  [ -n "$window" ] || fail "no X window for the panel"
+  xdotool windowfocus "$window"
+  sleep 0.3
+  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+}
+
+finish() {
+  local status=$?
+  kill_panel
+  wine_run wineserver -k >/dev/null 2>&1 || true
+  exit $status
+}
+trap finish EXIT

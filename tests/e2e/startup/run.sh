@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The panel on a machine that has never seen it: key created, probe written, caption, close box
+# hides, "Путь" shows the program, "Выход" ends the program.
+CLIENT=$1
+DRIVER=$2
+source "$(dirname "$0")/../lib.sh"
+
+fresh_prefix startup
+
+step "first start creates the settings key and writes the probe"
+start_panel
+[ "$caption" = "Запись на прием к врачу вер.:13" ] || fail "caption: '$caption'"
+probe=$(wine_run reg query 'HKLM\Software\VelServer' /v test /reg:32 | tr -d '\r' | awk '$1 == "test" {print $3}')
+[[ "$probe" =~ ^[0-9]+$ ]] || fail "no numeric 'test' value: '$probe'"
+driver visible || fail "window not shown at start"
+
+step "the close box hides the window and the program lives on"
+driver close
+sleep 1
+driver visible && fail "window still visible after the close box"
+panel_running || fail "the program ended on the close box"
+kill_panel
+
+step "\"Путь\" shows the full path of the program"
+start_panel
+press F10 Right Right Right Right Return
+shown=$(driver info 10000) || fail "no information dialog"
+[[ "$shown" == *'\vel_client.exe' ]] || fail "path shown: '$shown'"
+
+step "\"Выход\" from the menu ends the program"
+press F10 Down Up Return
+wait_panel_exit || fail "the program did not end on \"Выход\""
+driver gone 5000 || fail "the window is still there"
+echo "startup end-to-end: all steps passed"
