@@ -1,5 +1,7 @@
 #include "main/status_monitor.h"
 
+#include <string>
+
 #include "main/layout.h"
 #include "service/contract.h"
 
@@ -8,6 +10,8 @@ namespace vel {
 void StatusMonitor::Refresh() {
   CopyStatusRows();
   widgets_.Status().SetPanelText(status_panel::kServiceVersion, settings_.Read(contract::value::kVersion));
+  ApplyServiceState(ServiceState());
+  ShowOneOffMessage();
 }
 
 // Rows are written by their number: a row the operator dragged elsewhere still gets the value
@@ -19,6 +23,40 @@ void StatusMonitor::CopyStatusRows() {
     if (rows[i].value_name == nullptr) continue;
     grid.SetCell(1, static_cast<int>(i) + 1, settings_.Read(rows[i].value_name));
   }
+}
+
+// A registration without a display name counts as not installed, whatever the manager says.
+// The registration key is only read: an operator without administrator rights must still see
+// an installed service as installed.
+int StatusMonitor::ServiceState() {
+  std::string display_name;
+  if (auto key = sources_.registry.OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
+                                                    /*create_if_missing=*/false)) {
+    display_name = ReadStringValue(*key, contract::kDisplayNameValue);
+  }
+  if (display_name.empty()) return service_state::kNotInstalled;
+  return sources_.query_service_state ? sources_.query_service_state() : 1;
+}
+
+void StatusMonitor::ApplyServiceState(int state) {
+  struct Look {
+    const char* text;
+    int image;
+  };
+  const Look look = state == service_state::kNotInstalled ? Look{"Не установлен", tray_image::kNotInstalled}
+                    : state == service_state::kRunning    ? Look{"Работает", tray_image::kRunning}
+                                                          : Look{"Остановлен", tray_image::kStopped};
+  widgets_.Status().SetPanelText(status_panel::kServiceState, look.text);
+  if (sources_.show_tray_image) sources_.show_tray_image(look.image);
+}
+
+// The value is emptied before the box comes up: the timer goes on behind the modal box and must
+// not show the same message again.
+void StatusMonitor::ShowOneOffMessage() {
+  if (settings_.Read(contract::value::kOneOffMessage).empty()) return;
+  const std::string message = settings_.Read(contract::value::kOneOffMessage);
+  settings_.Write(contract::value::kOneOffMessage, "");
+  sources_.dialogs.Message(message, kOneOffMessageCaption);
 }
 
 }  // namespace vel

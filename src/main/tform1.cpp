@@ -26,6 +26,17 @@ const TForm1::Command TForm1::kCommands[] = {
     {"SpeedButton6", &TForm1::SpeedButton6Click},
 };
 
+// The items of the "Лог" menu and the log each one shows.
+struct TForm1::LogItem {
+  std::string_view component;
+  const char* value_name;
+};
+
+const TForm1::LogItem TForm1::kLogItems[] = {
+    {"N15", contract::value::kLogGlobal}, {"N14", contract::value::kLogSystem}, {"SQL1", contract::value::kLogSql},
+    {"N17", contract::value::kLogLogin},  {"N18", contract::value::kLogZapis},  {"N19", contract::value::kLogDelete},
+};
+
 TForm1::TForm1(FormEnvironment environment)
     : env_(std::move(environment)), boundary_(env_.dialogs) {}
 
@@ -40,7 +51,9 @@ void TForm1::CreateWindowContents() {
   exit_requested_ = false;
   hidden_ = false;
   settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
-  status_ = std::make_unique<StatusMonitor>(*settings_, env_.widgets);
+  status_ = std::make_unique<StatusMonitor>(
+      *settings_, env_.widgets,
+      StatusSources{env_.registry, env_.dialogs, env_.query_service_state, env_.show_tray_image});
   LoadConfigurationFields();
   RefreshStatus();
   RunAccessProbe(*settings_, env_.dialogs, env_.draw_probe_number);
@@ -69,6 +82,21 @@ void TForm1::Dispatch(std::string_view component) {
       return;
     }
   }
+  for (const LogItem& item : kLogItems) {
+    if (item.component == component) {
+      boundary_.Run([this, &item] { ShowLog(item.value_name); });
+      return;
+    }
+  }
+}
+
+// The log as it is now, as one addition: CR LF inside starts new lines. The timer does not
+// touch it afterwards.
+void TForm1::ShowLog(const char* value_name) {
+  ShowPage(page::kLog);
+  TextBox& memo = env_.widgets.Memo();
+  memo.Clear();
+  memo.Append(settings_ ? settings_->Read(value_name) : std::string());
 }
 
 void TForm1::ShowPage(int index) { env_.widgets.Pages().ShowPage(index); }

@@ -23,6 +23,8 @@ struct FormEnvironment {
   FormWidgets& widgets;
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
+  std::function<int()> query_service_state;  // the booking service's state from the manager
+  std::function<void(int)> show_tray_image;  // the tray icon's picture index
 };
 
 class TForm1 {
@@ -41,7 +43,9 @@ class TForm1 {
 
  private:
   struct Command;
+  struct LogItem;
   static const Command kCommands[];
+  static const LogItem kLogItems[];
 
   // Handlers by component name.
   void Timer1Timer() { RefreshStatus(); }
@@ -56,6 +60,7 @@ class TForm1 {
   void N20Click() { RequestExit(); }
   void trayicoClick() { ToggleWindow(); }
 
+  void ShowLog(const char* value_name);
   void CreateWindowContents();
   void LoadConfigurationFields();
   void ShowPage(int index);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -31,7 +32,10 @@ class FakeRegistry : public Registry {
   // Called after every write; a test can change the key here as a concurrent writer would.
   std::function<void(const std::string& name)> after_write;
 
-  std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess, bool create) override {
+  std::vector<std::pair<std::string, RegistryAccess>> opens;
+
+  std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
+    opens.emplace_back(path, access);
     if (refused_paths.contains(path)) return nullptr;
     auto it = keys.find(path);
     if (it == keys.end()) {

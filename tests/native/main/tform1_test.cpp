@@ -133,6 +133,25 @@ TEST_F(TForm1Test, PageItemsAndCloseButtons) {
   }
 }
 
+TEST_F(TForm1Test, LogItemsShowTheirLogAsOneAddition) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"N15", "log_global"}, {"N14", "log_system"}, {"SQL1", "log_sql"},
+      {"N17", "log_login"},  {"N18", "log_zapis"},  {"N19", "log_delete"},
+  };
+  for (const auto& [item, value] : rows) registry.SetString(kKey, value, std::string(value) + " 1\r\n2");
+  Create();
+  for (const auto& [item, value] : rows) {
+    SCOPED_TRACE(item);
+    widgets.memo.text = "typed by the operator";
+    widgets.memo.appends = 0;
+    widgets.pages.current = 0;
+    Form().Dispatch(item);
+    EXPECT_EQ(widgets.pages.current, 4);
+    EXPECT_EQ(widgets.memo.text, std::string(value) + " 1\r\n2");
+    EXPECT_EQ(widgets.memo.appends, 1);
+  }
+}
+
 TEST_F(TForm1Test, PathItemShowsTheProgramPath) {
   Create();
   Form().Dispatch("N34");
