@@ -11,3 +11,16 @@ add_custom_command(
   COMMENT "Drawing the program's pictures"
   VERBATIM)
 add_custom_target(vel_icons DEPENDS ${VEL_ICON_FILES})
+
+# vel_add_icon_resources(target): puts the pictures into a Windows program's resources
+# (ids in src/platform/win32/tray_resource_ids.h), redrawn when the drawing changes.
+if(WIN32)
+  enable_language(RC)
+endif()
+function(vel_add_icon_resources target)
+  set(rc ${CMAKE_SOURCE_DIR}/src/platform/win32/tray_icons.rc)
+  target_sources(${target} PRIVATE ${rc})
+  target_include_directories(${target} PRIVATE ${VEL_ICON_DIR} ${CMAKE_SOURCE_DIR}/src)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${VEL_ICON_FILES}")
+  add_dependencies(${target} vel_icons)
+endfunction()
