@@ -20,14 +20,21 @@ bool CommandBoundary::Run(const std::function<void()>& command) noexcept {
     return true;
   } catch (const SilentAbort&) {
   } catch (const std::exception& failure) {
-    Show(FailureDisplayText(failure.what()));
+    Show(failure.what());
   } catch (...) {
     Show("Неизвестная ошибка.");
   }
   return false;
 }
 
-void CommandBoundary::Show(std::string_view text) noexcept {
+void CommandBoundary::Show(std::string_view raw_text) noexcept {
+  try {
+    ShowOnce(FailureDisplayText(raw_text));
+  } catch (...) {
+  }
+}
+
+void CommandBoundary::ShowOnce(std::string_view text) noexcept {
   try {
     const std::string key(text);
     if (!open_boxes_.insert(key).second) return;

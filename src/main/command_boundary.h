@@ -19,9 +19,11 @@ class CommandBoundary {
   // Runs a command to its end; a failure is shown and swallowed, a silent abort only swallowed.
   // Returns false when the command failed.
   bool Run(const std::function<void()>& command) noexcept;
+  // For failures caught elsewhere (inside a window procedure) by their text.
+  void Show(std::string_view raw_text) noexcept;
 
  private:
-  void Show(std::string_view text) noexcept;
+  void ShowOnce(std::string_view shown_text) noexcept;
 
   Dialogs& dialogs_;
   // Texts whose box is open right now: a failure that recurs at every timer tick while its box

@@ -38,6 +38,10 @@ class TForm1 {
   // Names without a command are ignored.
   void Dispatch(std::string_view component);
 
+  // Runs work of the window's own (building its components) through the failure display.
+  void Run(const std::function<void()>& work) { boundary_.Run(work); }
+  void ShowFailure(std::string_view text) { boundary_.Show(text); }
+
   bool ExitRequested() const { return exit_requested_; }
   bool Hidden() const { return hidden_; }
 

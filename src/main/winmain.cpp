@@ -8,6 +8,7 @@
 #include "main/tform1.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
+#include "main/tray_parts.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/unicode.h"
 
@@ -51,9 +52,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::Win32Registry registry;
     win32::FormWindow window(MainFormLayout());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
-    TForm1 form(FormEnvironment{registry, dialogs, window, win32::Narrow(program_path)});
+    TrayParts tray;
+    FormEnvironment environment{registry, dialogs, window, win32::Narrow(program_path)};
+    environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
+    TForm1 form(std::move(environment));
     window.SetEvents({[&form](std::string_view component) { form.Dispatch(component); },
                       [&form] { return form.FormCloseQuery(); }});
+    form.Run([&] { tray.Create(form, window.Handle()); });
     form.FormCreate();
     window.ShowFirstTime();
     return RunMessageLoop(window.Handle());

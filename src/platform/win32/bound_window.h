@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/tray_shell.h"
-#include "platform/win32/tray_handles.h"
+#include "platform/win32/handles.h"
 
 namespace vel::win32 {
 

@@ -1,6 +1,7 @@
 #pragma once
 // One small owner per Win32 handle kind: closes exactly once, moves, never copies.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
@@ -33,6 +34,7 @@ class Unique {
 };
 
 inline void DeleteGdiObject(HGDIOBJ object) { DeleteObject(object); }
+inline void DestroyImageList(HIMAGELIST list) { ImageList_Destroy(list); }
 
 using UniqueHkey = Unique<HKEY, &RegCloseKey>;
 using UniqueFont = Unique<HFONT, &DeleteGdiObject>;
@@ -42,5 +44,6 @@ using UniqueMenu = Unique<HMENU, &DestroyMenu>;
 using UniqueWindow = Unique<HWND, &DestroyWindow>;
 using UniqueScHandle = Unique<SC_HANDLE, &CloseServiceHandle>;
 using UniqueHandle = Unique<HANDLE, &CloseHandle>;
+using UniqueImageList = Unique<HIMAGELIST, &DestroyImageList>;
 
 }  // namespace vel::win32

@@ -10,7 +10,7 @@
 
 #include "platform/tray_shell.h"
 #include "platform/win32/bound_window.h"
-#include "platform/win32/tray_handles.h"
+#include "platform/win32/handles.h"
 
 namespace vel::win32 {
 

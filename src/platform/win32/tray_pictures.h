@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32/tray_handles.h"
+#include "platform/win32/handles.h"
 
 namespace vel::win32 {
 
