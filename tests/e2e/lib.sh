@@ -28,7 +28,7 @@ start_panel() {
 panel_running() { kill -0 "$panel_pid" 2>/dev/null; }
 
 wait_panel_exit() {
-  for _ in $(seq 1 100); do panel_running || return 0; sleep 0.1; done
+  for _ in $(seq 1 200); do panel_running || return 0; sleep 0.1; done
   return 1
 }
 
@@ -45,6 +45,17 @@ press() {
   xdotool windowfocus "$window"
   sleep 0.3
   for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+}
+
+# Clicks the panel's icon in Wine's own tray window (there is no desktop tray on Xvfb).
+click_tray_icon() {
+  local tray x y
+  tray=$(xdotool search --onlyvisible --name "Wine System Tray" | head -1)
+  [ -n "$tray" ] || fail "no tray window"
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  x=$((X + 10)); y=$((Y + 10))
+  xdotool mousemove "$x" "$y" click "$1"
+  sleep 0.7
 }
 
 finish() {

@@ -1,9 +1,13 @@
 // Drives the panel from outside as an operator's tools would, by window messages only.
 //   driver find TIMEOUT_MS     waits until the main window is shown; prints its caption (UTF-8)
 //   driver visible             exit 0 when the main window is visible, 1 when hidden, 2 when absent
+//   driver shown TIMEOUT_MS    waits until the main window is visible (exit 0) or the time is up
+//   driver hidden TIMEOUT_MS   waits until the main window is hidden (exit 0) or the time is up
 //   driver close               posts WM_CLOSE (the close box)
 //   driver front               brings the main window to the foreground
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
+//   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
+//   driver menu TIMEOUT_MS     waits until a pop-up menu is open
 //   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK
 #include <windows.h>
 
@@ -77,12 +81,36 @@ int wmain(int argc, wchar_t** argv) {
     PrintUtf8(caption);
     return 0;
   }
+  if (command == L"menu") {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) return 0;
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(100);
+    }
+  }
   if (command == L"info") return AnswerInformationDialog(timeout);
   if (command == L"gone") return WaitFor(false, timeout) ? 1 : 0;
   HWND hwnd = MainWindow();
   if (!hwnd) return 2;
   if (command == L"visible") return IsWindowVisible(hwnd) ? 0 : 1;
+  if (command == L"shown" || command == L"hidden") {
+    const bool want_visible = command == L"shown";
+    const DWORD start = GetTickCount();
+    while ((IsWindowVisible(hwnd) != FALSE) != want_visible) {
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(100);
+    }
+    return 0;
+  }
   if (command == L"close") return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == L"corner") {
+    RECT work{}, bounds{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(hwnd, &bounds);
+    return bounds.right == work.right - 10 && bounds.bottom == work.bottom - 10 ? 0 : 1;
+  }
   if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
   return 64;
 }

@@ -16,8 +16,7 @@ driver visible || fail "window not shown at start"
 
 step "the close box hides the window and the program lives on"
 driver close
-sleep 1
-driver visible && fail "window still visible after the close box"
+driver hidden 5000 || fail "window still visible after the close box"
 panel_running || fail "the program ended on the close box"
 kill_panel
 

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The panel's icon in the notification area: a click hides and shows the window in the corner,
+# the icon's pop-up menu ends the program while the window is hidden.
+CLIENT=$1
+DRIVER=$2
+source "$(dirname "$0")/../lib.sh"
+
+fresh_prefix tray
+start_panel
+
+step "a click on the icon hides the window, the program lives on"
+click_tray_icon 1
+driver hidden 5000 || fail "window still visible after the icon click"
+panel_running || fail "the program ended"
+
+step "a second click shows it again in the lower right corner"
+click_tray_icon 1
+driver shown 5000 || fail "window not shown again"
+driver corner || fail "window not in the corner of the work area"
+
+step "\"Выход\" in the icon's menu ends the program while the window is hidden"
+click_tray_icon 1
+driver hidden 5000 || fail "window not hidden"
+click_tray_icon 3
+driver menu 5000 || fail "the icon's menu did not open"
+xdotool key Down Return
+wait_panel_exit || fail "the program did not end on \"Выход\" from the icon's menu"
+echo "tray end-to-end: all steps passed"
