@@ -51,7 +51,7 @@ class ServiceManager {
   // Local machine, default database; 0 when refused.
   virtual ScmRawHandle OpenManager(std::uint32_t access) = 0;
   // 0 when the service is missing or the access is refused.
-  virtual ScmRawHandle OpenService(ScmRawHandle manager, std::string_view name, std::uint32_t access) = 0;
+  virtual ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) = 0;
   virtual std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) = 0;
   // Starts with no arguments; false when refused.
   virtual bool Start(ScmRawHandle service) = 0;
@@ -99,7 +99,7 @@ inline ScmHandle OpenManagerHandle(ServiceManager& scm, std::uint32_t access) {
 
 inline ScmHandle OpenServiceHandle(ServiceManager& scm, const ScmHandle& manager, std::string_view name,
                                    std::uint32_t access) {
-  return ScmHandle(scm, scm.OpenService(manager.get(), name, access));
+  return ScmHandle(scm, scm.OpenServiceByName(manager.get(), name, access));
 }
 
 }  // namespace vel

@@ -26,7 +26,7 @@ class SystemServiceManager final : public ServiceManager {
     return AsRaw(OpenSCManagerW(nullptr, nullptr, access));
   }
 
-  ScmRawHandle OpenService(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
+  ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     if (manager == 0) return 0;
     return AsRaw(OpenServiceW(AsHandle(manager), Widen(name).c_str(), access));
   }

@@ -46,7 +46,7 @@ class ScriptedServiceManager final : public ServiceManager {
     return kManager;
   }
 
-  ScmRawHandle OpenService(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
+  ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     journal.push_back("OpenService " + std::string(name) + " " + std::to_string(access));
     if (manager != kManager || !service_installed) return 0;
     ++open_handles;
