@@ -9,6 +9,7 @@
 #include "platform/win32/unicode.h"
 #include "standin_settings.h"
 #include "status_values.h"
+#include "win32_handles.h"
 
 namespace vel::standin {
 namespace {
@@ -52,14 +53,14 @@ class StatusReporter {
 };
 
 StatusReporter g_reporter;
-HANDLE g_stop_requested = nullptr;
+UniqueHandle g_stop_requested;
 
 DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void*) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
       g_reporter.Report(SERVICE_STOP_PENDING, 1, kPendingWaitHintMs);
-      SetEvent(g_stop_requested);
+      SetEvent(g_stop_requested.get());
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
       return NO_ERROR;
@@ -91,7 +92,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   WriteStartValues(settings, ProgramFolder());
   g_reporter.Report(SERVICE_RUNNING, 0, 0);
 
-  WaitForSingleObject(g_stop_requested, INFINITE);
+  WaitForSingleObject(g_stop_requested.get(), INFINITE);
   g_reporter.StayPending(SERVICE_STOP_PENDING, 2, settings.stop_pending_ms);
   WriteStopValues();
   g_reporter.Report(SERVICE_STOPPED, 0, 0);
@@ -100,11 +101,11 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 }  // namespace
 
 int RunAsService() {
-  g_stop_requested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_stop_requested = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::wstring name = win32::Widen(contract::kServiceName);
   const SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
   const bool connected = StartServiceCtrlDispatcherW(table) != FALSE;
-  CloseHandle(g_stop_requested);
+  g_stop_requested.reset();
   return connected ? 0 : 1;
 }
 

@@ -12,39 +12,24 @@ namespace {
 
 constexpr DWORD kRunTimeoutMs = 60'000;
 
-std::wstring ProgramPath() {
+}  // namespace
+
+std::wstring StandInProgramPath() {
   std::wstring path = win32::Widen(VEL_SERVICE_STANDIN_EXE);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
 }
 
-class UniqueProcess {
- public:
-  explicit UniqueProcess(const PROCESS_INFORMATION& info) : process_(info.hProcess), thread_(info.hThread) {}
-  UniqueProcess(const UniqueProcess&) = delete;
-  UniqueProcess& operator=(const UniqueProcess&) = delete;
-  ~UniqueProcess() {
-    CloseHandle(thread_);
-    CloseHandle(process_);
-  }
-  HANDLE get() const { return process_; }
-
- private:
-  HANDLE process_;
-  HANDLE thread_;
-};
-
-}  // namespace
-
 int RunStandIn(std::string_view argument) {
-  std::wstring command = L"\"" + ProgramPath() + L"\" " + win32::Widen(argument);
+  std::wstring command = L"\"" + StandInProgramPath() + L"\" " + win32::Widen(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return -1;
   }
-  const UniqueProcess process(info);
+  const UniqueHandle thread(info.hThread);
+  const UniqueHandle process(info.hProcess);
   if (WaitForSingleObject(process.get(), kRunTimeoutMs) != WAIT_OBJECT_0) return -1;
   DWORD exit_code = 0;
   GetExitCodeProcess(process.get(), &exit_code);

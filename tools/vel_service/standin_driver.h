@@ -18,6 +18,9 @@ struct StandInBehaviour {
   std::string version = {};
 };
 
+// Where the build put vel_service.exe, as a Windows path (drive Z: under Wine).
+std::wstring StandInProgramPath();
+
 // Runs vel_service.exe with one argument and returns its exit code, or -1 when it did not run.
 int RunStandIn(std::string_view argument);
 
