@@ -19,7 +19,8 @@ if [ -z "${DISPLAY:-}" ]; then
   (
     flock 8
     if ! xdpyinfo >/dev/null 2>&1; then
-      setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null &
+      # The lock must not live on in the server, or the next caller waits for ever.
+      setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null 8>&- &
       for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     fi
   ) 8>"$root/build/.xvfb.lock"

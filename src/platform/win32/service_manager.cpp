@@ -1,0 +1,61 @@
+#include "platform/win32/service_manager.h"
+
+#include <windows.h>
+
+#include "platform/win32/unicode.h"
+
+namespace vel::win32 {
+namespace {
+
+SC_HANDLE AsHandle(ScmRawHandle handle) { return reinterpret_cast<SC_HANDLE>(handle); }
+ScmRawHandle AsRaw(SC_HANDLE handle) { return reinterpret_cast<ScmRawHandle>(handle); }
+
+ServiceStatus FromSystem(const SERVICE_STATUS& status) {
+  return {status.dwCurrentState, status.dwCheckPoint, status.dwWaitHint};
+}
+
+// The refusals after which the manager has filled in the service's status.
+bool RefusalCarriesStatus(DWORD error) {
+  return error == ERROR_INVALID_SERVICE_CONTROL || error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL ||
+         error == ERROR_SERVICE_NOT_ACTIVE;
+}
+
+class SystemServiceManager final : public ServiceManager {
+ public:
+  ScmRawHandle OpenManager(std::uint32_t access) override {
+    return AsRaw(OpenSCManagerW(nullptr, nullptr, access));
+  }
+
+  ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
+    if (manager == 0) return 0;
+    return AsRaw(OpenServiceW(AsHandle(manager), Widen(name).c_str(), access));
+  }
+
+  std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) override {
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(AsHandle(service), &status)) return std::nullopt;
+    return FromSystem(status);
+  }
+
+  bool Start(ScmRawHandle service) override { return StartServiceW(AsHandle(service), 0, nullptr) != FALSE; }
+
+  ControlReply Control(ScmRawHandle service, std::uint32_t control) override {
+    SERVICE_STATUS status{};
+    if (ControlService(AsHandle(service), control, &status)) return {true, FromSystem(status)};
+    const DWORD error = GetLastError();
+    if (RefusalCarriesStatus(error)) return {false, FromSystem(status)};
+    return {false, std::nullopt};
+  }
+
+  void Close(ScmRawHandle handle) override { CloseServiceHandle(AsHandle(handle)); }
+
+  void SleepMs(std::uint32_t ms) override { Sleep(ms); }
+
+  std::chrono::milliseconds MonotonicNow() override { return std::chrono::milliseconds(GetTickCount64()); }
+};
+
+}  // namespace
+
+std::unique_ptr<ServiceManager> NewSystemServiceManager() { return std::make_unique<SystemServiceManager>(); }
+
+}  // namespace vel::win32

@@ -1,0 +1,20 @@
+#pragma once
+// The "Служба" menu's "Запустить" (N4), "Остановить" (N5) and "Перезапустить" (N6). Each ends
+// with the status refresh it is given; a failure thrown by the refresh ends the command.
+#include <functional>
+
+#include "platform/dialogs.h"
+#include "platform/service_manager.h"
+
+namespace vel::srv {
+
+using StatusRefresh = std::function<void()>;
+
+// Starts the service; "Ошибка запуска службы" when it does not run, then the refresh.
+void StartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
+// Stops the service; "Ошибка остановки службы" when it is not stopped, then the refresh.
+void StopFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
+// Stop, refresh, start, refresh, and always "Служба перезапущена".
+void RestartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
+
+}  // namespace vel::srv

@@ -1,0 +1,50 @@
+#include "srv/service_control.h"
+
+#include <optional>
+
+#include "srv/service_wait.h"
+
+namespace vel::srv {
+
+std::uint32_t ServiceState(ServiceManager& scm, std::string_view name) {
+  const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);
+  if (!manager) return service_state::kStopped;
+  const ScmHandle service = OpenServiceHandle(scm, manager, name, service_access::kQueryStatus);
+  if (!service) return service_state::kStopped;
+  const auto status = scm.QueryStatus(service.get());
+  return status ? status->state : service_state::kStopped;
+}
+
+bool ServiceStart(ServiceManager& scm, std::string_view name) {
+  std::uint32_t last_seen = service_state::kStopped;
+  const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);
+  if (!manager) return false;
+  const ScmHandle service =
+      OpenServiceHandle(scm, manager, name, service_access::kStart | service_access::kQueryStatus);
+  if (!service) return false;
+  if (scm.Start(service.get())) {
+    if (const auto status = scm.QueryStatus(service.get())) {
+      last_seen = WaitWhilePending(scm, service.get(), *status, service_state::kRunning).state;
+    }
+  }
+  return last_seen == service_state::kRunning;
+}
+
+bool ServiceStop(ServiceManager& scm, std::string_view name) {
+  std::optional<std::uint32_t> last_seen;
+  const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);
+  if (!manager) return false;
+  const ScmHandle service =
+      OpenServiceHandle(scm, manager, name, service_access::kStop | service_access::kQueryStatus);
+  if (!service) return false;
+  const ControlReply reply = scm.Control(service.get(), service_control::kStop);
+  if (reply.status) last_seen = reply.status->state;
+  if (reply.accepted) {
+    if (const auto status = scm.QueryStatus(service.get())) {
+      last_seen = WaitWhilePending(scm, service.get(), *status, service_state::kStopped).state;
+    }
+  }
+  return last_seen == service_state::kStopped;
+}
+
+}  // namespace vel::srv

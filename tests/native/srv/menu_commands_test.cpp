@@ -1,0 +1,103 @@
+#include "srv/menu_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "scripted_service_manager.h"
+
+namespace vel::srv {
+namespace {
+
+using ::testing::ElementsAreArray;
+using vel::testing::ScriptedServiceManager;
+using vel::testing::Status;
+namespace st = service_state;
+
+// Boxes go into the manager's journal, so their order against the service calls shows.
+class JournalDialogs final : public Dialogs {
+ public:
+  explicit JournalDialogs(std::vector<std::string>& journal) : journal_(journal) {}
+  void Information(std::string_view text) override { journal_.push_back("Information " + std::string(text)); }
+  bool Confirm(std::string_view, std::string_view) override { ADD_FAILURE() << "no confirmation expected"; return false; }
+  void Error(std::string_view) override { ADD_FAILURE() << "no error box expected"; }
+  void Message(std::string_view, std::string_view) override { ADD_FAILURE() << "no message expected"; }
+
+ private:
+  std::vector<std::string>& journal_;
+};
+
+using Command = void (*)(ServiceManager&, Dialogs&, const StatusRefresh&);
+
+struct MenuRow {
+  const char* name;
+  Command command;
+  bool service_installed = true;
+  bool start_accepted = true;
+  ControlReply reply{true, Status(st::kStopPending)};
+  std::vector<std::optional<ServiceStatus>> statuses = {};
+  std::vector<std::string> expected = {};  // the journal without queries, sleeps and the manager
+};
+
+std::vector<std::string> CommandSteps(const std::vector<std::string>& journal) {
+  std::vector<std::string> steps;
+  for (const auto& entry : journal) {
+    if (entry.starts_with("OpenService") || entry == "Start" || entry.starts_with("Control") ||
+        entry == "Refresh" || entry.starts_with("Information")) {
+      steps.push_back(entry);
+    }
+  }
+  return steps;
+}
+
+TEST(ServiceMenu, MessagesAndRefreshesInTheirOrder) {
+  const MenuRow rows[] = {
+      {.name = "Запустить: runs", .command = StartFromMenu, .statuses = {Status(st::kRunning)},
+       .expected = {"OpenService vizazozora 20", "Start", "Refresh"}},
+      {.name = "Запустить: already running", .command = StartFromMenu, .start_accepted = false,
+       .statuses = {Status(st::kRunning)},
+       .expected = {"OpenService vizazozora 20", "Start", "Information Ошибка запуска службы", "Refresh"}},
+      {.name = "Запустить: not installed", .command = StartFromMenu, .service_installed = false,
+       .expected = {"OpenService vizazozora 20", "Information Ошибка запуска службы", "Refresh"}},
+      {.name = "Остановить: stops", .command = StopFromMenu, .statuses = {Status(st::kStopped)},
+       .expected = {"OpenService VizAzozora 36", "Control 1", "Refresh"}},
+      {.name = "Остановить: already stopped", .command = StopFromMenu, .reply = {false, Status(st::kStopped)},
+       .expected = {"OpenService VizAzozora 36", "Control 1", "Refresh"}},
+      {.name = "Остановить: not installed", .command = StopFromMenu, .service_installed = false,
+       .expected = {"OpenService VizAzozora 36", "Information Ошибка остановки службы", "Refresh"}},
+      {.name = "Перезапустить: stops and starts", .command = RestartFromMenu,
+       .statuses = {Status(st::kStopped), Status(st::kRunning)},
+       .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
+                    "Refresh", "Information Служба перезапущена"}},
+      {.name = "Перезапустить: both fail", .command = RestartFromMenu, .service_installed = false,
+       .expected = {"OpenService vizazozora 36", "Refresh", "OpenService vizazozora 20", "Refresh",
+                    "Information Служба перезапущена"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServiceManager scm;
+    scm.service_installed = row.service_installed;
+    scm.start_accepted = row.start_accepted;
+    scm.control_reply = row.reply;
+    scm.statuses = row.statuses;
+    JournalDialogs dialogs(scm.journal);
+    row.command(scm, dialogs, [&] { scm.journal.push_back("Refresh"); });
+    EXPECT_THAT(CommandSteps(scm.journal), ElementsAreArray(row.expected));
+    EXPECT_EQ(scm.open_handles, 0);
+  }
+}
+
+TEST(ServiceMenu, AFailingRefreshEndsTheCommand) {
+  ScriptedServiceManager scm;
+  scm.service_installed = false;
+  JournalDialogs dialogs(scm.journal);
+  const auto failing_refresh = [] { throw Failure("Invalid data type for 'record_cnt'"); };
+  EXPECT_THROW(RestartFromMenu(scm, dialogs, failing_refresh), Failure);
+  EXPECT_THAT(CommandSteps(scm.journal), ElementsAreArray({"OpenService vizazozora 36"}));
+}
+
+}  // namespace
+}  // namespace vel::srv

@@ -1,0 +1,90 @@
+#pragma once
+// A service manager that answers from a script and writes every call into a journal. Its
+// clock only moves when the code under test sleeps.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/service_manager.h"
+
+namespace vel::testing {
+
+inline ServiceStatus Status(std::uint32_t state, std::uint32_t check_point = 0, std::uint32_t wait_hint_ms = 0) {
+  return {state, check_point, wait_hint_ms};
+}
+
+class ScriptedServiceManager final : public ServiceManager {
+ public:
+  static constexpr ScmRawHandle kManager = 0x10;
+  static constexpr ScmRawHandle kService = 0x20;
+  static constexpr std::size_t kRunawayQueries = 100'000;
+
+  // The script.
+  bool manager_opens = true;
+  bool service_installed = true;
+  bool start_accepted = true;
+  ControlReply control_reply{true, Status(service_state::kStopPending)};
+  // Answers to successive status queries; the last one repeats once the list is used up.
+  std::vector<std::optional<ServiceStatus>> statuses;
+  // Overrides `statuses` when set: the answer to the n-th query (counting from 0).
+  std::function<std::optional<ServiceStatus>(std::size_t)> status_at;
+
+  // What happened.
+  std::vector<std::string> journal;
+  std::vector<std::uint32_t> sleeps;
+  std::size_t queries = 0;
+  int open_handles = 0;
+  std::chrono::milliseconds now{5'000};
+
+  ScmRawHandle OpenManager(std::uint32_t access) override {
+    journal.push_back("OpenManager " + std::to_string(access));
+    if (!manager_opens) return 0;
+    ++open_handles;
+    return kManager;
+  }
+
+  ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
+    journal.push_back("OpenService " + std::string(name) + " " + std::to_string(access));
+    if (manager != kManager || !service_installed) return 0;
+    ++open_handles;
+    return kService;
+  }
+
+  std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) override {
+    journal.push_back("Query");
+    if (service != kService) return std::nullopt;
+    const std::size_t n = queries++;
+    if (n >= kRunawayQueries) return std::nullopt;  // a wait that never ends fails instead of hanging
+    if (status_at) return status_at(n);
+    if (statuses.empty()) return std::nullopt;
+    return statuses[std::min(n, statuses.size() - 1)];
+  }
+
+  bool Start(ScmRawHandle service) override {
+    journal.push_back("Start");
+    return service == kService && start_accepted;
+  }
+
+  ControlReply Control(ScmRawHandle service, std::uint32_t control) override {
+    journal.push_back("Control " + std::to_string(control));
+    if (service != kService) return {};
+    return control_reply;
+  }
+
+  void Close(ScmRawHandle handle) override {
+    journal.push_back(handle == kManager ? "Close manager" : handle == kService ? "Close service" : "Close ?");
+    --open_handles;
+  }
+
+  void SleepMs(std::uint32_t ms) override {
+    sleeps.push_back(ms);
+    now += std::chrono::milliseconds(ms);
+  }
+
+  std::chrono::milliseconds MonotonicNow() override { return now; }
+};
+
+}  // namespace vel::testing

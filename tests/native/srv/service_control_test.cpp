@@ -1,0 +1,196 @@
+#include "srv/service_control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scripted_service_manager.h"
+
+namespace vel::srv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using vel::testing::ScriptedServiceManager;
+using vel::testing::Status;
+namespace st = service_state;
+
+constexpr std::optional<ServiceStatus> kQueryFails = std::nullopt;
+
+// Every operation leaves no handle open and closes the service before the manager.
+void ExpectHandlesClosed(const ScriptedServiceManager& scm) {
+  EXPECT_EQ(scm.open_handles, 0);
+  const auto& j = scm.journal;
+  const auto service_closed = std::find(j.begin(), j.end(), "Close service");
+  const auto manager_closed = std::find(j.begin(), j.end(), "Close manager");
+  if (service_closed != j.end()) {
+    EXPECT_LT(service_closed, manager_closed);
+  }
+}
+
+struct QueryRow {
+  const char* name;
+  bool manager_opens;
+  bool service_installed;
+  std::optional<ServiceStatus> status;
+  std::uint32_t expected;
+};
+
+TEST(ServiceState, ReportsTheManagersStateOrStoppedWhenUnreachable) {
+  const QueryRow rows[] = {
+      {"running", true, true, Status(st::kRunning), st::kRunning},
+      {"start pending", true, true, Status(st::kStartPending, 3, 500), st::kStartPending},
+      {"paused", true, true, Status(st::kPaused), st::kPaused},
+      {"manager refused", false, true, Status(st::kRunning), st::kStopped},
+      {"not installed", true, false, Status(st::kRunning), st::kStopped},
+      {"status query fails", true, true, kQueryFails, st::kStopped},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServiceManager scm;
+    scm.manager_opens = row.manager_opens;
+    scm.service_installed = row.service_installed;
+    scm.statuses = {row.status};
+    EXPECT_EQ(ServiceState(scm, "vizazozora"), row.expected);
+    ASSERT_FALSE(scm.journal.empty());
+    EXPECT_EQ(scm.journal.front(), "OpenManager 1");
+    if (row.manager_opens) {
+      EXPECT_EQ(scm.journal[1], "OpenService vizazozora 4");
+    }
+    ExpectHandlesClosed(scm);
+  }
+}
+
+struct StartRow {
+  const char* name;
+  bool manager_opens = true;
+  bool service_installed = true;
+  bool start_accepted = true;
+  std::vector<std::optional<ServiceStatus>> statuses;
+  bool expected;
+  std::size_t expected_queries;
+  std::vector<std::uint32_t> expected_sleeps;
+};
+
+TEST(ServiceStart, FollowsTheServiceUntilItRunsOrStopsProgressing) {
+  const StartRow rows[] = {
+      {.name = "already running: the manager refuses the start",
+       .start_accepted = false, .statuses = {Status(st::kRunning)},
+       .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "not installed", .service_installed = false, .statuses = {Status(st::kRunning)},
+       .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "manager refused", .manager_opens = false, .statuses = {Status(st::kRunning)},
+       .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "runs at once", .statuses = {Status(st::kRunning)},
+       .expected = true, .expected_queries = 1, .expected_sleeps = {}},
+      {.name = "check point rises",
+       .statuses = {Status(st::kStartPending, 1, 200), Status(st::kStartPending, 2, 300), Status(st::kRunning)},
+       .expected = true, .expected_queries = 3, .expected_sleeps = {200, 300}},
+      {.name = "check point stays",
+       .statuses = {Status(st::kStartPending, 4, 150), Status(st::kStartPending, 4, 150),
+                    Status(st::kStartPending, 4, 150), Status(st::kRunning)},
+       .expected = true, .expected_queries = 4, .expected_sleeps = {150, 150, 150}},
+      {.name = "check point falls",
+       .statuses = {Status(st::kStartPending, 3, 200), Status(st::kStartPending, 2, 200), Status(st::kRunning)},
+       .expected = false, .expected_queries = 2, .expected_sleeps = {200}},
+      {.name = "first status query fails", .statuses = {kQueryFails, Status(st::kRunning)},
+       .expected = false, .expected_queries = 1, .expected_sleeps = {}},
+      {.name = "status query fails while pending",
+       .statuses = {Status(st::kStartPending, 1, 200), kQueryFails, Status(st::kRunning)},
+       .expected = false, .expected_queries = 2, .expected_sleeps = {200}},
+      {.name = "service stops instead of running",
+       .statuses = {Status(st::kStartPending, 0, 200), Status(st::kStopped, 0, 0), Status(st::kRunning)},
+       .expected = false, .expected_queries = 2, .expected_sleeps = {200}},
+      {.name = "short wait hints are stretched to the poll interval",
+       .statuses = {Status(st::kStartPending, 1, 0), Status(st::kStartPending, 2, 30), Status(st::kRunning)},
+       .expected = true, .expected_queries = 3, .expected_sleeps = {100, 100}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServiceManager scm;
+    scm.manager_opens = row.manager_opens;
+    scm.service_installed = row.service_installed;
+    scm.start_accepted = row.start_accepted;
+    scm.statuses = row.statuses;
+    EXPECT_EQ(ServiceStart(scm, "vizazozora"), row.expected);
+    EXPECT_EQ(scm.queries, row.expected_queries);
+    EXPECT_THAT(scm.sleeps, ElementsAreArray(row.expected_sleeps));
+    if (row.manager_opens) {
+      EXPECT_EQ(scm.journal.at(1), "OpenService vizazozora 20");  // 0x14
+    }
+    ExpectHandlesClosed(scm);
+  }
+}
+
+struct StopRow {
+  const char* name;
+  bool manager_opens = true;
+  bool service_installed = true;
+  ControlReply reply;
+  std::vector<std::optional<ServiceStatus>> statuses;
+  bool expected;
+  std::size_t expected_queries;
+  std::vector<std::uint32_t> expected_sleeps;
+};
+
+TEST(ServiceStop, TakesTheRepliedStatusAndWaitsUntilStopped) {
+  const StopRow rows[] = {
+      {.name = "already stopped: refused, but the reply says stopped",
+       .reply = {false, Status(st::kStopped)}, .statuses = {Status(st::kRunning)},
+       .expected = true, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "refused without a status", .reply = {false, std::nullopt}, .statuses = {Status(st::kStopped)},
+       .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "refused while starting", .reply = {false, Status(st::kStartPending, 2, 100)},
+       .statuses = {Status(st::kStopped)}, .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "manager refused", .manager_opens = false, .reply = {false, Status(st::kStopped)},
+       .statuses = {Status(st::kStopped)}, .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "not installed", .service_installed = false, .reply = {false, Status(st::kStopped)},
+       .statuses = {Status(st::kStopped)}, .expected = false, .expected_queries = 0, .expected_sleeps = {}},
+      {.name = "stop pending, then stopped", .reply = {true, Status(st::kStopPending)},
+       .statuses = {Status(st::kStopPending, 1, 250), Status(st::kStopPending, 2, 250), Status(st::kStopped)},
+       .expected = true, .expected_queries = 3, .expected_sleeps = {250, 250}},
+      {.name = "check point falls", .reply = {true, Status(st::kStopPending)},
+       .statuses = {Status(st::kStopPending, 5, 250), Status(st::kStopPending, 1, 250), Status(st::kStopped)},
+       .expected = false, .expected_queries = 2, .expected_sleeps = {250}},
+      {.name = "query fails after an accepted stop that was still pending",
+       .reply = {true, Status(st::kStopPending)}, .statuses = {kQueryFails},
+       .expected = false, .expected_queries = 1, .expected_sleeps = {}},
+      {.name = "query fails after an accepted stop that already stopped",
+       .reply = {true, Status(st::kStopped)}, .statuses = {kQueryFails},
+       .expected = true, .expected_queries = 1, .expected_sleeps = {}},
+      {.name = "query fails while pending", .reply = {true, Status(st::kStopPending)},
+       .statuses = {Status(st::kStopPending, 1, 200), kQueryFails},
+       .expected = false, .expected_queries = 2, .expected_sleeps = {200}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServiceManager scm;
+    scm.manager_opens = row.manager_opens;
+    scm.service_installed = row.service_installed;
+    scm.control_reply = row.reply;
+    scm.statuses = row.statuses;
+    EXPECT_EQ(ServiceStop(scm, "VizAzozora"), row.expected);
+    EXPECT_EQ(scm.queries, row.expected_queries);
+    EXPECT_THAT(scm.sleeps, ElementsAreArray(row.expected_sleeps));
+    if (row.manager_opens) {
+      EXPECT_EQ(scm.journal.at(1), "OpenService VizAzozora 36");  // 0x24
+    }
+    if (row.manager_opens && row.service_installed) {
+      EXPECT_EQ(scm.journal.at(2), "Control 1");
+    }
+    ExpectHandlesClosed(scm);
+  }
+}
+
+TEST(ServiceStop, ManagerFailureOpensNothingElse) {
+  ScriptedServiceManager scm;
+  scm.manager_opens = false;
+  EXPECT_FALSE(ServiceStop(scm, "VizAzozora"));
+  EXPECT_THAT(scm.journal, ElementsAre("OpenManager 1"));
+}
+
+}  // namespace
+}  // namespace vel::srv

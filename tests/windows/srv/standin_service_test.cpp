@@ -1,0 +1,225 @@
+// The stand-in booking service under the real service control manager, driven through the
+// panel's own service control functions.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/service_manager.h"
+#include "platform/win32/unicode.h"
+#include "service/contract.h"
+#include "srv/menu_commands.h"
+#include "srv/service_control.h"
+#include "standin_driver.h"
+#include "win32_handles.h"
+
+namespace vel::srv {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using standin::InstalledStandIn;
+using standin::StandInBehaviour;
+namespace st = service_state;
+namespace v = contract::value;
+
+// Passes every call through and keeps each status the manager answered.
+class RecordingServiceManager final : public ServiceManager {
+ public:
+  explicit RecordingServiceManager(ServiceManager& inner) : inner_(inner) {}
+  std::vector<ServiceStatus> seen;
+
+  ScmRawHandle OpenManager(std::uint32_t access) override { return inner_.OpenManager(access); }
+  ScmRawHandle OpenServiceByName(ScmRawHandle m, std::string_view name, std::uint32_t access) override {
+    return inner_.OpenServiceByName(m, name, access);
+  }
+  std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) override {
+    auto status = inner_.QueryStatus(service);
+    if (status) seen.push_back(*status);
+    return status;
+  }
+  bool Start(ScmRawHandle service) override { return inner_.Start(service); }
+  ControlReply Control(ScmRawHandle service, std::uint32_t control) override {
+    return inner_.Control(service, control);
+  }
+  void Close(ScmRawHandle handle) override { inner_.Close(handle); }
+  void SleepMs(std::uint32_t ms) override { inner_.SleepMs(ms); }
+  std::chrono::milliseconds MonotonicNow() override { return inner_.MonotonicNow(); }
+
+ private:
+  ServiceManager& inner_;
+};
+
+class NotedDialogs final : public Dialogs {
+ public:
+  std::vector<std::string> shown;
+  void Information(std::string_view text) override { shown.emplace_back(text); }
+  bool Confirm(std::string_view, std::string_view) override { return false; }
+  void Error(std::string_view text) override { shown.emplace_back(text); }
+  void Message(std::string_view text, std::string_view) override { shown.emplace_back(text); }
+};
+
+std::optional<std::string> SettingsString(std::string_view name) {
+  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE, false);
+  if (!key) return std::nullopt;
+  return standin::ReadString(key.get(), name);
+}
+
+// The settings value as seen by a 64-bit program: the service must not write there.
+bool PresentInNativeView(std::string_view name) {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\VelServer", 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &raw) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const standin::UniqueKey key(raw);
+  return RegQueryValueExW(key.get(), win32::Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+void ForgetSettingsValues(std::initializer_list<const char*> names) {
+  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_SET_VALUE, true);
+  ASSERT_TRUE(key);
+  for (const char* name : names) RegDeleteValueW(key.get(), win32::Widen(name).c_str());
+}
+
+std::optional<std::string> RegisteredDisplayName() {
+  const standin::UniqueKey key(
+      [] {
+        HKEY raw = nullptr;
+        const std::wstring path = win32::Widen(contract::kRegistrationKeyPath);
+        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS ? raw
+                                                                                                           : nullptr;
+      }());
+  if (!key) return std::nullopt;
+  return standin::ReadString(key.get(), contract::kDisplayNameValue);
+}
+
+class StandInService : public ::testing::Test {
+ protected:
+  std::unique_ptr<ServiceManager> scm_ = win32::NewSystemServiceManager();
+};
+
+TEST_F(StandInService, InstallRegistersWithDisplayNameAndUninstallRemovesIt) {
+  {
+    const InstalledStandIn standin;
+    ASSERT_TRUE(standin.installed());
+    const auto display_name = RegisteredDisplayName();
+    ASSERT_TRUE(display_name.has_value());
+    EXPECT_FALSE(display_name->empty());
+    EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kStopped);
+    // Installing over an existing registration keeps it usable.
+    EXPECT_EQ(standin::RunStandIn(contract::kInstallSwitch), 0);
+    EXPECT_TRUE(RegisteredDisplayName().has_value());
+  }
+  EXPECT_FALSE(RegisteredDisplayName().has_value());
+  EXPECT_FALSE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_FALSE(ServiceStop(*scm_, contract::kServiceNameForStop));
+}
+
+TEST_F(StandInService, StartsWritesItsValuesAndStops) {
+  ForgetSettingsValues({v::kServiceStart, v::kServiceStop, v::kVersion});
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+
+  ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kRunning);
+  EXPECT_FALSE(ServiceStart(*scm_, contract::kServiceName)) << "a running service cannot be started again";
+
+  EXPECT_EQ(SettingsString(v::kVersion), "7");
+  EXPECT_THAT(SettingsString(v::kServiceStart).value_or(""), ::testing::Not(::testing::IsEmpty()));
+  EXPECT_FALSE(PresentInNativeView(v::kServiceStart)) << "values belong in the 32-bit view";
+  for (const char* name : {v::kServicePath, v::kRecordCount, v::kRecordTime, v::kReloadSpecialists,
+                           v::kReloadTimetable, v::kReloadPatients, v::kPatientCount, v::kQueryTime, v::kQueryIn,
+                           v::kErrorMessage, v::kErrorTime, v::kCriticalError}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SettingsString(name).has_value());
+  }
+  for (const char* log : {v::kLogGlobal, v::kLogSystem, v::kLogSql, v::kLogLogin, v::kLogZapis, v::kLogDelete}) {
+    SCOPED_TRACE(log);
+    EXPECT_THAT(SettingsString(log).value_or(""), HasSubstr("\r\n"));
+  }
+
+  ASSERT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop));
+  EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kStopped);
+  EXPECT_THAT(SettingsString(v::kServiceStop).value_or(""), ::testing::Not(::testing::IsEmpty()));
+  EXPECT_THAT(SettingsString(v::kLogGlobal).value_or(""), EndsWith("Служба остановлена"));
+  EXPECT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop)) << "a stopped service counts as stopped";
+}
+
+// Pending phases report their state with a check point that moves on; the waits follow them.
+TEST_F(StandInService, StaysPendingWithAdvancingCheckPoints) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  standin::SetStandInBehaviour({.start_pending_ms = 2000, .stop_pending_ms = 2000});
+
+  const struct {
+    const char* name;
+    bool (*operation)(ServiceManager&, std::string_view);
+    std::uint32_t pending;
+  } phases[] = {{"start", ServiceStart, st::kStartPending}, {"stop", ServiceStop, st::kStopPending}};
+  for (const auto& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    RecordingServiceManager recording(*scm_);
+    const auto began = scm_->MonotonicNow();
+    EXPECT_TRUE(phase.operation(recording, contract::kServiceName));
+    EXPECT_GE(scm_->MonotonicNow() - began, std::chrono::milliseconds(1800));
+    std::vector<std::uint32_t> check_points;
+    for (const auto& status : recording.seen) {
+      if (status.state == phase.pending) check_points.push_back(status.check_point);
+    }
+    ASSERT_GE(check_points.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(check_points.begin(), check_points.end()));
+    EXPECT_GT(check_points.back(), check_points.front());
+  }
+}
+
+TEST_F(StandInService, FailsToStartWhenTold) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  standin::SetStandInBehaviour({.start_pending_ms = 600, .fail_start = true});
+  ForgetSettingsValues({v::kErrorMessage});
+
+  EXPECT_FALSE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kStopped);
+  EXPECT_THAT(SettingsString(v::kErrorMessage).value_or(""), ::testing::Not(::testing::IsEmpty()));
+}
+
+TEST_F(StandInService, LeavesAMessageAndANonStringValueWhenTold) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  standin::SetStandInBehaviour({.sysmessage = "Обновите клиент\r\nдо версии 14", .dword_value = v::kRecordCount});
+  ForgetSettingsValues({v::kOneOffMessage});
+
+  ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_EQ(SettingsString(v::kOneOffMessage), "Обновите клиент\r\nдо версии 14");
+  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE, false);
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(standin::ReadString(key.get(), v::kRecordCount).has_value());
+  EXPECT_TRUE(standin::ReadDword(key.get(), v::kRecordCount).has_value());
+  EXPECT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop));
+}
+
+TEST_F(StandInService, MenuCommandsControlTheRealService) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  NotedDialogs dialogs;
+  std::vector<std::uint32_t> refreshed;  // the state each refresh would show
+  const StatusRefresh refresh = [&] { refreshed.push_back(ServiceState(*scm_, contract::kServiceName)); };
+
+  StartFromMenu(*scm_, dialogs, refresh);
+  StartFromMenu(*scm_, dialogs, refresh);
+  RestartFromMenu(*scm_, dialogs, refresh);
+  StopFromMenu(*scm_, dialogs, refresh);
+
+  EXPECT_THAT(dialogs.shown, ElementsAre("Ошибка запуска службы", "Служба перезапущена"));
+  EXPECT_THAT(refreshed, ElementsAre(st::kRunning, st::kRunning, st::kStopped, st::kRunning, st::kStopped));
+}
+
+}  // namespace
+}  // namespace vel::srv

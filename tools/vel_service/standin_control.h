@@ -1,0 +1,24 @@
+#pragma once
+// The stand-in's own control key, read once when the service starts. A test writes here what
+// the stand-in should do on its next start; the settings key stays for the contract's values.
+// Key under HKEY_LOCAL_MACHINE, 32-bit view.
+namespace vel::standin {
+
+inline constexpr const char* kControlKeyPath = "Software\\VelServiceStandIn";
+
+// REG_DWORD: milliseconds to stay start pending (check point advancing) before running.
+inline constexpr const char* kStartPendingMs = "start_pending_ms";
+// REG_DWORD: milliseconds to stay stop pending after the stop control.
+inline constexpr const char* kStopPendingMs = "stop_pending_ms";
+// REG_DWORD: non-zero makes the start fail (after the start pending time).
+inline constexpr const char* kFailStart = "fail_start";
+// REG_SZ: left in the settings key's `sysmessage` when the service starts.
+inline constexpr const char* kSysMessage = "sysmessage";
+// REG_SZ: the name of one status value to write as REG_DWORD instead of a string.
+inline constexpr const char* kDwordValue = "dword_value";
+// REG_SZ: the version to report instead of the built-in one.
+inline constexpr const char* kVersion = "version";
+
+inline constexpr const char* kBuiltInVersion = "7";
+
+}  // namespace vel::standin

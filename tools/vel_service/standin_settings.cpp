@@ -1,0 +1,22 @@
+#include "standin_settings.h"
+
+#include "standin_control.h"
+#include "win32_handles.h"
+
+namespace vel::standin {
+
+StandInSettings ReadStandInSettings() {
+  StandInSettings settings;
+  settings.version = kBuiltInVersion;
+  const UniqueKey key = OpenLocalMachine32(kControlKeyPath, KEY_QUERY_VALUE, false);
+  if (!key) return settings;
+  settings.start_pending_ms = ReadDword(key.get(), kStartPendingMs).value_or(0);
+  settings.stop_pending_ms = ReadDword(key.get(), kStopPendingMs).value_or(0);
+  settings.fail_start = ReadDword(key.get(), kFailStart).value_or(0) != 0;
+  settings.sysmessage = ReadString(key.get(), kSysMessage).value_or("");
+  settings.dword_value = ReadString(key.get(), kDwordValue).value_or("");
+  if (auto version = ReadString(key.get(), kVersion); version && !version->empty()) settings.version = *version;
+  return settings;
+}
+
+}  // namespace vel::standin
