@@ -4,6 +4,7 @@
 
 #include "main/layout.h"
 #include "service/contract.h"
+#include "srv/service_control.h"
 
 namespace vel {
 
@@ -28,17 +29,17 @@ void StatusMonitor::CopyStatusRows() {
 // A registration without a display name counts as not installed, whatever the manager says.
 // The registration key is only read: an operator without administrator rights must still see
 // an installed service as installed.
-int StatusMonitor::ServiceState() {
+std::uint32_t StatusMonitor::ServiceState() {
   std::string display_name;
   if (auto key = sources_.registry.OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
                                                     /*create_if_missing=*/false)) {
     display_name = ReadStringValue(*key, contract::kDisplayNameValue);
   }
   if (display_name.empty()) return service_state::kNotInstalled;
-  return sources_.query_service_state ? sources_.query_service_state() : 1;
+  return srv::ServiceState(sources_.services, contract::kServiceName);
 }
 
-void StatusMonitor::ApplyServiceState(int state) {
+void StatusMonitor::ApplyServiceState(std::uint32_t state) {
   struct Look {
     const char* text;
     int image;

@@ -6,14 +6,15 @@
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/widgets.h"
 #include "settings/settings_key.h"
 
 namespace vel {
 
 namespace service_state {
-inline constexpr int kNotInstalled = 100;
-inline constexpr int kRunning = 4;  // the service control manager's running state
+// The panel's own state beside the manager's numbers: no registration with a display name.
+inline constexpr std::uint32_t kNotInstalled = 100;
 }  // namespace service_state
 
 // The tray pictures by service state.
@@ -26,10 +27,10 @@ inline constexpr int kStopped = 2;
 inline constexpr const char* kOneOffMessageCaption = "ВАЖНО! Сообщение от vel_client (запись онлайн)";
 
 struct StatusSources {
-  Registry& registry;                          // for the service's registration key
-  Dialogs& dialogs;                            // for the one-off message
-  std::function<int()> query_service_state;    // the manager's state, 1 when it cannot be asked
-  std::function<void(int)> show_tray_image;    // picture index of the tray icon
+  Registry& registry;                        // for the service's registration key
+  ServiceManager& services;                  // for the service's state
+  Dialogs& dialogs;                          // for the one-off message
+  std::function<void(int)> show_tray_image;  // picture index of the tray icon
 };
 
 class StatusMonitor {
@@ -38,11 +39,11 @@ class StatusMonitor {
       : settings_(settings), widgets_(widgets), sources_(std::move(sources)) {}
 
   void Refresh();
-  int ServiceState();
+  std::uint32_t ServiceState();
 
  private:
   void CopyStatusRows();
-  void ApplyServiceState(int state);
+  void ApplyServiceState(std::uint32_t state);
   void ShowOneOffMessage();
 
   SettingsKey& settings_;

@@ -4,6 +4,7 @@
 
 #include "main/layout.h"
 #include "service/contract.h"
+#include "srv/menu_commands.h"
 
 namespace vel {
 
@@ -24,6 +25,9 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N34", &TForm1::N34Click},
     {"BitBtn2", &TForm1::BitBtn2Click},
     {"SpeedButton6", &TForm1::SpeedButton6Click},
+    {"N4", &TForm1::N4Click},
+    {"N5", &TForm1::N5Click},
+    {"N6", &TForm1::N6Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -53,7 +57,7 @@ void TForm1::CreateWindowContents() {
   settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
   status_ = std::make_unique<StatusMonitor>(
       *settings_, env_.widgets,
-      StatusSources{env_.registry, env_.dialogs, env_.query_service_state, env_.show_tray_image});
+      StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image});
   LoadConfigurationFields();
   RefreshStatus();
   RunAccessProbe(*settings_, env_.dialogs, env_.draw_probe_number);
@@ -128,6 +132,18 @@ void TForm1::RequestExit() {
 }
 
 void TForm1::ShowProgramPath() { env_.dialogs.Information(env_.program_path); }
+
+void TForm1::N4Click() {
+  srv::StartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::N5Click() {
+  srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::N6Click() {
+  srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
 
 void TForm1::RefreshStatus() {
   if (status_) status_->Refresh();

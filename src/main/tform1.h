@@ -11,6 +11,7 @@
 #include "main/status_monitor.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "platform/service_manager.h"
 #include "platform/widgets.h"
 #include "settings/access_probe.h"
 #include "settings/settings_key.h"
@@ -21,9 +22,9 @@ struct FormEnvironment {
   Registry& registry;
   Dialogs& dialogs;
   FormWidgets& widgets;
+  ServiceManager& services;
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
-  std::function<int()> query_service_state;  // the booking service's state from the manager
   std::function<void(int)> show_tray_image;  // the tray icon's picture index
 };
 
@@ -63,6 +64,9 @@ class TForm1 {
   void N11Click() { RequestExit(); }
   void N20Click() { RequestExit(); }
   void trayicoClick() { ToggleWindow(); }
+  void N4Click();
+  void N5Click();
+  void N6Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();

@@ -10,6 +10,7 @@
 #include "platform/win32/form_window.h"
 #include "main/tray_parts.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
 
 namespace {
@@ -53,7 +54,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::FormWindow window(MainFormLayout());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
     TrayParts tray;
-    FormEnvironment environment{registry, dialogs, window, win32::Narrow(program_path)};
+    const auto services = win32::NewSystemServiceManager();
+    FormEnvironment environment{registry, dialogs, window, *services, win32::Narrow(program_path)};
     environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
     TForm1 form(std::move(environment));
     window.SetEvents({[&form](std::string_view component) { form.Dispatch(component); },

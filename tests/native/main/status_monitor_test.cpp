@@ -5,6 +5,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
+#include "fakes/scripted_service_manager.h"
 #include "platform/failure.h"
 
 namespace vel {
@@ -23,12 +24,7 @@ class StatusMonitorTest : public ::testing::Test {
       settings_ = std::make_unique<SettingsKey>(registry, kKey);
       monitor_ = std::make_unique<StatusMonitor>(
           *settings_, widgets,
-          StatusSources{registry, dialogs,
-                        [this] {
-                          ++queries;
-                          return manager_state;
-                        },
-                        [this](int image) { images.push_back(image); }});
+          StatusSources{registry, services, dialogs, [this](int image) { images.push_back(image); }});
     }
     return *monitor_;
   }
@@ -39,8 +35,7 @@ class StatusMonitorTest : public ::testing::Test {
   fakes::FakeRegistry registry;
   fakes::FakeDialogs dialogs;
   fakes::FakeFormWidgets widgets;
-  int manager_state = 1;
-  int queries = 0;
+  testing::ScriptedServiceManager services;
   std::vector<int> images;
 
  private:
@@ -49,16 +44,16 @@ class StatusMonitorTest : public ::testing::Test {
 };
 
 TEST_F(StatusMonitorTest, NoRegistrationMeansNotInstalledWithoutAskingTheManager) {
-  manager_state = 4;
+  services.statuses = {testing::Status(4)};
   Monitor().Refresh();
   EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
   EXPECT_EQ(images, std::vector<int>{0});
-  EXPECT_EQ(queries, 0);
+  EXPECT_EQ(services.queries, 0u);
 }
 
 TEST_F(StatusMonitorTest, RegistrationWithoutDisplayNameCountsAsNotInstalled) {
   Register("");
-  manager_state = 4;
+  services.statuses = {testing::Status(4)};
   Monitor().Refresh();
   EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
 }
@@ -75,12 +70,20 @@ TEST_F(StatusMonitorTest, ManagerStatesMapToTextAndPicture) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.state);
-    manager_state = row.state;
+    services.statuses = {testing::Status(row.state)};
     images.clear();
     Monitor().Refresh();
     EXPECT_EQ(widgets.status.PanelText(1), row.text);
     EXPECT_EQ(images, std::vector<int>{row.image});
   }
+}
+
+TEST_F(StatusMonitorTest, RegisteredServiceTheManagerCannotReachCountsAsStopped) {
+  Register();
+  services.manager_opens = false;
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+  EXPECT_EQ(images, std::vector<int>{2});
 }
 
 TEST_F(StatusMonitorTest, RegistrationKeyIsOnlyOpenedForReading) {

@@ -5,6 +5,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
+#include "fakes/scripted_service_manager.h"
 
 namespace vel {
 namespace {
@@ -15,7 +16,7 @@ class TForm1Test : public ::testing::Test {
  protected:
   TForm1& Form() {
     if (!form_) {
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, "C:\\Clinic\\vel_client.exe",
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, "C:\\Clinic\\vel_client.exe",
                                                        [] { return 123456u; }});
     }
     return *form_;
@@ -25,6 +26,7 @@ class TForm1Test : public ::testing::Test {
   fakes::FakeRegistry registry;
   fakes::FakeDialogs dialogs;
   fakes::FakeFormWidgets widgets;
+  testing::ScriptedServiceManager services;
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -150,6 +152,29 @@ TEST_F(TForm1Test, LogItemsShowTheirLogAsOneAddition) {
     EXPECT_EQ(widgets.memo.text, std::string(value) + " 1\r\n2");
     EXPECT_EQ(widgets.memo.appends, 1);
   }
+}
+
+TEST_F(TForm1Test, ServiceMenuItemsControlTheServiceAndRefresh) {
+  registry.SetString("SYSTEM\\CurrentControlSet\\services\\VizAzozora\\", "DisplayName", "velservice");
+  Create();
+  // The service is already running: the manager refuses the start.
+  services.start_accepted = false;
+  services.statuses = {testing::Status(4)};
+  widgets.status.panels[1] = "";
+  Form().Dispatch("N4");
+  EXPECT_EQ(dialogs.Texts("information"), std::vector<std::string>{"Ошибка запуска службы"});
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");  // refreshed after the message
+
+  dialogs.shown.clear();
+  services.control_reply = {true, testing::Status(3)};
+  services.statuses = {testing::Status(3, 1), testing::Status(1)};
+  Form().Dispatch("N5");
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+
+  services.start_accepted = false;
+  Form().Dispatch("N6");
+  EXPECT_EQ(dialogs.Texts("information"), std::vector<std::string>{"Служба перезапущена"});
 }
 
 TEST_F(TForm1Test, PathItemShowsTheProgramPath) {

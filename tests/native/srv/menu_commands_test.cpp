@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "scripted_service_manager.h"
+#include "fakes/scripted_service_manager.h"
 
 namespace vel::srv {
 namespace {

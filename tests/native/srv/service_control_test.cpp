@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_service_manager.h"
+#include "fakes/scripted_service_manager.h"
 
 namespace vel::srv {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "scripted_service_manager.h"
+#include "fakes/scripted_service_manager.h"
 #include "srv/service_control.h"
 #include "srv/service_wait.h"
 

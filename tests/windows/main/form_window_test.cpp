@@ -13,6 +13,7 @@
 #include "main/layout.h"
 #include "main/tform1.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
 
 namespace vel::win32 {
@@ -154,7 +155,8 @@ TEST_F(FormWindowTest, CloseIsAskedFirstAndSessionEndIsNeverRefused) {
 TEST_F(FormWindowTest, TForm1TogglesTheRealWindowIntoTheCorner) {
   fakes::FakeDialogs dialogs;
   Win32Registry registry;
-  TForm1 form(FormEnvironment{registry, dialogs, window, "C:\\vel_client.exe"});
+  const auto services = NewSystemServiceManager();
+  TForm1 form(FormEnvironment{registry, dialogs, window, *services, "C:\\vel_client.exe"});
   window.SetEvents({[&form](std::string_view c) { form.Dispatch(c); }, [&form] { return form.FormCloseQuery(); }});
   form.FormCreate();
   EXPECT_EQ(TextOf(window.Handle()), L"Запись на прием к врачу вер.:13");

@@ -9,6 +9,7 @@
 #include "main/tray_parts.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/service_manager.h"
 #include "platform/win32/tray_shell.h"
 
 namespace vel {
@@ -45,7 +46,8 @@ class PanelTrayTest : public ::testing::Test {
   win32::FormWindow window{MainFormLayout()};
   win32::Win32Registry registry;
   fakes::FakeDialogs dialogs;
-  TForm1 form{FormEnvironment{registry, dialogs, window, "C:\\vel_client.exe", DrawAccessProbeNumber, nullptr,
+  std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
+  TForm1 form{FormEnvironment{registry, dialogs, window, *services, "C:\\vel_client.exe", DrawAccessProbeNumber,
                               [this](int index) { tray.ShowImage(index); }}};
   TrayParts tray;
 };
