@@ -33,12 +33,18 @@ bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
     if (io_.stopped()) io_.restart();
   }
   if (done) return true;
+  // Cancel first and let the operation hand back its buffers, then close: Windows keeps a
+  // socket with an operation still pending alive, and the server would never see the close.
   error_code ignored;
   resolver_.cancel();
-  socket_.close(ignored);
-  // Let the cancelled operation hand back the buffers it holds.
+  socket_.cancel(ignored);
   io_.restart();
-  io_.run_for(std::chrono::milliseconds(200));
+  const auto grace = Clock::now() + std::chrono::milliseconds(200);
+  while (!done && Clock::now() < grace) {
+    io_.run_until(grace);
+    if (io_.stopped()) io_.restart();
+  }
+  Close();
   return false;
 }
 

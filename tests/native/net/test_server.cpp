@@ -22,9 +22,25 @@ std::string ServerConnection::ReadRequest() {
       return request;
     }
     boost::system::error_code ec;
-    const std::size_t n = socket_.read_some(asio::buffer(data), ec);
+    const std::size_t n = Receive(data, sizeof data, ec);
     if (ec) return {};
     unread_.append(data, n);
+  }
+}
+
+// Polls, so a script waiting on a client that outlives the server ends with the server
+// (a blocked read is not woken by another thread everywhere, Wine included).
+std::size_t ServerConnection::Receive(char* data, std::size_t size,
+                                      boost::system::error_code& ec) {
+  socket_.non_blocking(true, ec);
+  for (;;) {
+    const std::size_t n = socket_.read_some(asio::buffer(data, size), ec);
+    if (ec != asio::error::would_block) return n;
+    if (server_.Stopping()) {
+      ec = asio::error::operation_aborted;
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -38,7 +54,7 @@ void ServerConnection::Pause(std::chrono::milliseconds time) { std::this_thread:
 void ServerConnection::WaitForClose() {
   char data[4096];
   boost::system::error_code ec;
-  while (!ec) socket_.read_some(asio::buffer(data), ec);
+  while (!ec) Receive(data, sizeof data, ec);
 }
 
 void ServerConnection::Close() {
@@ -58,9 +74,6 @@ TestServer::~TestServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    // A script still waiting on a client that outlives the server must not hang the test.
-    boost::system::error_code ignored;
-    if (active_) active_->shutdown(tcp::socket::shutdown_both, ignored);
   }
   // Wake the blocked accept with a connection of our own.
   boost::system::error_code ec;
@@ -82,15 +95,7 @@ void TestServer::Serve() {
     }
     socket.set_option(tcp::no_delay(true), ec);
     ServerConnection connection(*this, std::move(socket));
-    {
-      std::lock_guard lock(mutex_);
-      active_ = &connection.socket_;
-    }
     script_(connection, index);
-    {
-      std::lock_guard lock(mutex_);
-      active_ = nullptr;
-    }
     if (connection.socket_.is_open()) {
       // Closing at once can make Windows loopback drop the last bytes sent.
       connection.socket_.shutdown(tcp::socket::shutdown_send, ec);
@@ -98,6 +103,11 @@ void TestServer::Serve() {
       connection.socket_.close(ec);
     }
   }
+}
+
+bool TestServer::Stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
 }
 
 void TestServer::Record(std::string request) {

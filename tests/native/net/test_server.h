@@ -34,6 +34,8 @@ class ServerConnection {
 
  private:
   friend class TestServer;
+  std::size_t Receive(char* data, std::size_t size, boost::system::error_code& ec);
+
   TestServer& server_;
   boost::asio::ip::tcp::socket socket_;
   std::string unread_;
@@ -62,6 +64,7 @@ class TestServer {
   friend class ServerConnection;
   void Serve();
   void Record(std::string request);
+  bool Stopping() const;
 
   Script script_;
   boost::asio::io_context io_;
@@ -71,7 +74,6 @@ class TestServer {
   std::vector<std::string> requests_;
   int connections_ = 0;
   bool stopping_ = false;
-  boost::asio::ip::tcp::socket* active_ = nullptr;  // the connection being served
   std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 // The HTTP client against a loopback server: the bytes it sends, the answers it takes and
 // refuses, the progress it reports and the connection it keeps.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -268,25 +269,30 @@ TEST(Outcome, ProxyRefusalIsNotRetried) {
 }
 
 TEST(Transport, FailuresCarryWinsockNumbersAndTexts) {
+  struct Row {
+    const char* name;
+    TestServer::Script script;  // nullptr: nothing listens
+    std::string failure;
+  } rows[] = {
+      {"refused", nullptr, "Socket Error # 10061\r\nConnection refused."},
+      {"closed before the status line", [](ServerConnection& c, int) { c.ReadRequest(); },
+       "Connection Closed Gracefully."},
+      {"silent server",
+       [](ServerConnection& c, int) {
+         c.ReadRequest();
+         c.WaitForClose();
+       },
+       "Socket Error # 10060\r\nConnection timed out."},
+  };
   HttpClient client({2000ms, 300ms, 300ms});
-  const int closed_port = TestServer::UnusedPort();
-  EXPECT_EQ(FailureText([&] {
-              client.GetText("http://127.0.0.1:" + std::to_string(closed_port) + "/");
-            }),
-            "Socket Error # 10061\r\nConnection refused.");
-  {
-    TestServer closes_at_once([](ServerConnection& c, int) { c.ReadRequest(); });
-    EXPECT_EQ(FailureText([&] { client.GetText(closes_at_once.Url() + "/"); }),
-              "Connection Closed Gracefully.");
-  }
-  {
-    TestServer silent([](ServerConnection& c, int) {
-      c.ReadRequest();
-      c.WaitForClose();
-    });
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<TestServer> server;
+    if (row.script) server.emplace(row.script);
+    const std::string url = server ? server->Url() + "/"
+                                   : "http://127.0.0.1:" + std::to_string(TestServer::UnusedPort()) + "/";
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureText([&] { client.GetText(silent.Url() + "/"); }),
-              "Socket Error # 10060\r\nConnection timed out.");
+    EXPECT_EQ(FailureText([&] { client.GetText(url); }), row.failure);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
   }
   // After all that the client works as before.
