@@ -2,6 +2,7 @@
 // a no-op) and curl fetch it in turn, several rounds. Prints both throughputs and the ratio
 // of the medians; the client should reach at least 0.8 of curl.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,7 @@ class LoopbackServer {
         continue;
       }
       unread.erase(0, end + 4);
-      const asio::const_buffer parts[] = {asio::buffer(head_), asio::buffer(body_)};
+      const std::array<asio::const_buffer, 2> parts{asio::buffer(head_), asio::buffer(body_)};
       asio::write(socket, parts, ec);
       if (ec) return;
     }

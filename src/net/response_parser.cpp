@@ -1,12 +1,38 @@
 #include "net/response_parser.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "net/progress.h"
 
 namespace vel::net {
 
 namespace http = boost::beast::http;
+
+namespace {
+
+// A large body fills fresh memory page by page; on Linux, huge pages make that many
+// hundred times fewer page faults, which otherwise cost more than the copying itself.
+void PreferHugePages(ByteBuffer& buffer) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = begin + buffer.capacity();
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = end & ~(kHugePage - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // only a hint
+  }
+#else
+  (void)buffer;
+#endif
+}
+
+}  // namespace
 
 ResponseParser::ResponseParser(ByteBuffer* body, ProgressSink* progress)
     : body_(body), progress_(progress) {
@@ -34,7 +60,10 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
   // A large body is reserved at once, but a lying Content-Length cannot make us
   // commit a huge block before the bytes actually arrive.
   constexpr std::uint64_t kMostReservedAtOnce = 64ull * 1024 * 1024;
-  if (body_) body_->reserve(body_->size() + std::min(total, kMostReservedAtOnce));
+  if (body_) {
+    body_->reserve(body_->size() + std::min(total, kMostReservedAtOnce));
+    PreferHugePages(*body_);
+  }
   BeginProgress(static_cast<std::int64_t>(total));
 }
 
