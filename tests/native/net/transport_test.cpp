@@ -300,6 +300,14 @@ TEST(Transport, FailuresCarryWinsockNumbersAndTexts) {
   EXPECT_EQ(client.GetText(fine.Url() + "/"), "ok");
 }
 
+TEST(Transport, ConnectingPastItsDeadlineTimesOut) {
+  TestServer server(AnswerEach(Answer("HTTP/1.1 200 OK", "ok")));
+  HttpClient client({0ms, 2000ms, 300ms});  // the deadline has passed before the look-up ends
+  EXPECT_EQ(FailureText([&] { client.GetText(server.Url() + "/"); }),
+            "Socket Error # 10060\r\nConnection timed out.");
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST(Transport, ProxyWithPortZeroFailsToConnect) {
   HttpClient client(kQuick);
   client.SetProxy({"127.0.0.1", 0, false, "", ""});
