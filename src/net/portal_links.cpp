@@ -1,0 +1,31 @@
+#include "net/portal_links.h"
+
+#include "net/percent_encoding.h"
+#include "net/server_requests.h"
+#include "platform/launcher.h"
+
+namespace vel::net {
+
+std::string PortalCaption() { return HostName(ServerHost::kPortal); }
+
+std::string AdministrationPageUrl(std::string_view client_code, std::string_view password,
+                                  int panel_version) {
+  return ServerUrl(ServerHost::kPortal, "/com/veladmin/index.php?id=" + QueryValue(client_code) +
+                                            "&pass=" + QueryValue(password) +
+                                            "&ver=" + std::to_string(panel_version));
+}
+
+std::string PublicBookingPageUrl(std::string_view client_code) {
+  return ServerUrl(ServerHost::kPortal, "/online/vel?obj=" + QueryValue(client_code));
+}
+
+void OpenAdministrationPage(Launcher& launcher, std::string_view client_code,
+                            std::string_view password, int panel_version) {
+  launcher.OpenInBrowser(AdministrationPageUrl(client_code, password, panel_version));
+}
+
+void OpenPublicBookingPage(Launcher& launcher, std::string_view client_code) {
+  launcher.OpenInBrowser(PublicBookingPageUrl(client_code));
+}
+
+}  // namespace vel::net

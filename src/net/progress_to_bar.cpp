@@ -1,0 +1,22 @@
+#include "net/progress_to_bar.h"
+
+#include "platform/widgets.h"
+
+namespace vel::net {
+
+void ProgressToBar::Begin(std::int64_t total) {
+  bar_.SetVisible(true);
+  bar_.SetRange(total);
+}
+
+void ProgressToBar::Work(std::int64_t count) {
+  bar_.SetPosition(count);
+  window_.Repaint();
+}
+
+void ProgressToBar::End() {
+  bar_.SetVisible(false);
+  bar_.SetPosition(0);
+}
+
+}  // namespace vel::net

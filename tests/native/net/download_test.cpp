@@ -1,0 +1,164 @@
+// Downloads: the acceptance rule, the cache-buster, and saving beside the program.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "deploy_config.h"
+#include "net/download.h"
+#include "test_server.h"
+
+namespace vel::net {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Answer;
+using testing::ServerConnection;
+using testing::TestServer;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+ByteBuffer Starting(std::string_view head, std::size_t size, char fill = 'x') {
+  ByteBuffer buffer(size, fill);
+  std::copy(head.begin(), head.end(), buffer.begin());
+  return buffer;
+}
+
+const std::string kMsi("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+TEST(DownloadAcceptance, LargerThan100000BytesAndTheRightSignature) {
+  struct Row {
+    const char* name;
+    ByteBuffer buffer;
+    FileKind kind;
+    bool accepted;
+  } rows[] = {
+      {"program of exactly 100000 bytes", Starting("MZ", 100000), FileKind::kProgram, false},
+      {"program of 100001 bytes", Starting("MZ", 100001), FileKind::kProgram, true},
+      {"HTML page of 200000 bytes", Starting("<html>", 200000), FileKind::kProgram, false},
+      {"empty", {}, FileKind::kProgram, false},
+      {"installer package", Starting(kMsi, 100001), FileKind::kInstallerPackage, true},
+      {"program offered as installer", Starting("MZ", 300000), FileKind::kInstallerPackage, false},
+      {"installer cut in its signature", Starting(kMsi.substr(0, 7), 300000),
+       FileKind::kInstallerPackage, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DownloadAccepted(row.buffer, row.kind), row.accepted);
+  }
+}
+
+TEST(CacheBuster, DecimalTextOfTheDrawInTheCallersRange) {
+  int asked = 0;
+  EXPECT_EQ(CacheBuster(100000, [&](int range) { asked = range; return 4711; }), "4711");
+  EXPECT_EQ(asked, 100000);
+  for (int i = 0; i < 20; ++i) {
+    const int drawn = std::stoi(CacheBuster(10));
+    EXPECT_GE(drawn, 0);
+    EXPECT_LT(drawn, 10);
+  }
+}
+
+// Runs each test in a fresh working directory of its own.
+class InWorkingDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    directory_ = fs::temp_directory_path() /
+                 ("vel_net_test_" + std::to_string(std::chrono::steady_clock::now()
+                                                       .time_since_epoch().count()));
+    fs::create_directories(directory_);
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ec;
+    fs::remove_all(directory_, ec);
+  }
+  static std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path previous_, directory_;
+};
+
+TEST_F(InWorkingDirectory, SaveReplacesTheFileWithTheWholeBuffer) {
+  std::ofstream("vel_service.exe") << "an old and longer program file";
+  const ByteBuffer buffer = Starting("MZ", 100001, '\0');
+  SaveDownload(buffer, "vel_service.exe");
+  EXPECT_EQ(Contents("vel_service.exe"), std::string(buffer.begin(), buffer.end()));
+  EXPECT_THAT(Entries(), ::testing::ElementsAre("vel_service.exe"));
+}
+
+TEST_F(InWorkingDirectory, SaveFailureNamesTheFullPathAndTheReason) {
+  fs::create_directory("locked.exe");
+  fs::create_directory("locked.exe/inside");  // a directory in the way cannot be replaced
+  struct Row {
+    const char* name;
+    const char* file_name;
+  } rows[] = {
+      {"folder missing", "missing/vel_service.exe"},
+      {"a folder in the way", "locked.exe"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string full = (fs::current_path() / fs::path(row.file_name)).string();
+    try {
+      SaveDownload(Starting("MZ", 100001), row.file_name);
+      ADD_FAILURE() << "saved";
+    } catch (const Failure& failure) {
+      const std::string text = failure.what();
+      EXPECT_THAT(text, StartsWith("Cannot create file \"" + full + "\". "));
+      EXPECT_GT(text.size(), ("Cannot create file \"" + full + "\". ").size());
+    }
+  }
+  EXPECT_THAT(Entries(), ::testing::ElementsAre("locked.exe"));  // no temporary left
+}
+
+TEST_F(InWorkingDirectory, DownloadSavesOnlyAnAcceptedFile) {
+  const ByteBuffer program = Starting("MZ", 150000);
+  const std::string html = "<html>" + std::string(200000, ' ') + "</html>";
+  TestServer file_host([&](ServerConnection& c, int) {
+    while (true) {
+      const std::string request = c.ReadRequest();
+      if (request.empty()) return;
+      if (request.find("vel_service.exe") != std::string::npos) {
+        c.Send(Answer("HTTP/1.1 200 OK", std::string(program.begin(), program.end())));
+      } else {
+        c.Send(Answer("HTTP/1.1 200 OK", html));  // a captive portal's page
+      }
+    }
+  });
+  std::ofstream("vel_clientnew.exe") << "previous";
+  HttpClient client({2000ms, 2000ms, 300ms});
+  // Through the test server as a proxy, the file host's real address goes on the wire.
+  client.SetProxy({"127.0.0.1", file_host.Port(), false, "", ""});
+  const auto draw = [](int range) { return range - 1; };
+  EXPECT_TRUE(DownloadFile(client, kServiceProgram, 100000, "vel_service.exe", draw));
+  EXPECT_FALSE(DownloadFile(client, kPanelProgram, 1000000, "vel_clientnew.exe", draw));
+  EXPECT_EQ(Contents("vel_service.exe"), std::string(program.begin(), program.end()));
+  EXPECT_EQ(Contents("vel_clientnew.exe"), "previous");
+  const auto requests = file_host.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string file_host_name = deploy::kFileHost;
+  const std::string with_port =
+      file_host_name.find(':') == std::string::npos ? file_host_name + ":80" : file_host_name;
+  EXPECT_THAT(requests[0],
+              StartsWith("GET http://" + with_port + "/upload/vel_service.exe?99999 HTTP/1.1\r\n"));
+  EXPECT_THAT(requests[1],
+              StartsWith("GET http://" + with_port + "/upload/vel_client.exe?999999 HTTP/1.1\r\n"));
+}
+
+}  // namespace
+}  // namespace vel::net
