@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "deploy_config.h"
+#include "net/portal_links.h"
 #include "service/contract.h"
 
 namespace vel {
@@ -133,13 +133,8 @@ constexpr std::array kGridRows = {
 
 }  // namespace
 
-std::string PortalDomainName() {
-  const std::string_view host = deploy::kPortalHost;
-  return std::string(host.substr(0, host.find(':')));
-}
-
 const FormLayout& MainFormLayout() {
-  static const std::string portal = PortalDomainName();
+  static const std::string portal = net::PortalCaption();
   static const auto menu = [] {
     auto items = kMenu;
     for (auto& item : items) {

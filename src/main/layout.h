@@ -1,7 +1,5 @@
 #pragma once
 // The main window as designed: its controls, menu, status bar and status grid rows.
-#include <string>
-
 #include "platform/form_layout.h"
 
 namespace vel {
@@ -23,8 +21,5 @@ inline constexpr int kServiceVersion = 3;
 }  // namespace status_panel
 
 const FormLayout& MainFormLayout();
-
-// The portal's domain name (the deployment value without its port), the caption of `Norla1`.
-std::string PortalDomainName();
 
 }  // namespace vel

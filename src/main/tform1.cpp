@@ -3,6 +3,8 @@
 #include <string>
 
 #include "main/layout.h"
+#include "net/authorization.h"
+#include "net/portal_links.h"
 #include "service/contract.h"
 #include "srv/menu_commands.h"
 
@@ -25,6 +27,9 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N34", &TForm1::N34Click},
     {"BitBtn2", &TForm1::BitBtn2Click},
     {"SpeedButton6", &TForm1::SpeedButton6Click},
+    {"BitBtn1", &TForm1::BitBtn1Click},
+    {"N13", &TForm1::N13Click},
+    {"Norla1", &TForm1::Norla1Click},
     {"N4", &TForm1::N4Click},
     {"N5", &TForm1::N5Click},
     {"N6", &TForm1::N6Click},
@@ -42,7 +47,11 @@ const TForm1::LogItem TForm1::kLogItems[] = {
 };
 
 TForm1::TForm1(FormEnvironment environment)
-    : env_(std::move(environment)), boundary_(env_.dialogs) {}
+    : env_(std::move(environment)),
+      boundary_(env_.dialogs),
+      client_progress_(env_.widgets.Progress(), env_.widgets.Window()) {
+  Client.SetProgress(&client_progress_);
+}
 
 void TForm1::FormCreate() {
   boundary_.Run([this] { CreateWindowContents(); });
@@ -54,13 +63,18 @@ void TForm1::CreateWindowContents() {
   ShowPage(page::kStatus);
   exit_requested_ = false;
   hidden_ = false;
-  settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
   status_ = std::make_unique<StatusMonitor>(
-      *settings_, env_.widgets,
+      Settings(), env_.widgets,
       StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image});
   LoadConfigurationFields();
   RefreshStatus();
-  RunAccessProbe(*settings_, env_.dialogs, env_.draw_probe_number);
+  RunAccessProbe(Settings(), env_.dialogs, env_.draw_probe_number);
+}
+
+// Opened (created if missing) once, at start-up, and kept for the whole run.
+SettingsKey& TForm1::Settings() {
+  if (!settings_) settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
+  return *settings_;
 }
 
 void TForm1::LoadConfigurationFields() {
@@ -70,7 +84,7 @@ void TForm1::LoadConfigurationFields() {
       {v::kProxyHost, "Edit12"},  {v::kProxyLogin, "Edit13"},   {v::kProxyPassword, "Edit14"},
       {v::kProxyPort, "Edit15"},
   };
-  for (const auto& [value, field] : kFields) env_.widgets.Field(field).SetText(settings_->Read(value));
+  for (const auto& [value, field] : kFields) env_.widgets.Field(field).SetText(Settings().Read(value));
 }
 
 bool TForm1::FormCloseQuery() {
@@ -100,7 +114,7 @@ void TForm1::ShowLog(const char* value_name) {
   ShowPage(page::kLog);
   TextBox& memo = env_.widgets.Memo();
   memo.Clear();
-  memo.Append(settings_ ? settings_->Read(value_name) : std::string());
+  memo.Append(Settings().Read(value_name));
 }
 
 void TForm1::ShowPage(int index) { env_.widgets.Pages().ShowPage(index); }
@@ -132,6 +146,22 @@ void TForm1::RequestExit() {
 }
 
 void TForm1::ShowProgramPath() { env_.dialogs.Information(env_.program_path); }
+
+// The values are saved first, whatever the check then says.
+void TForm1::BitBtn1Click() {
+  const std::string client_code = env_.widgets.Field("Edit1").Text();
+  const std::string password = env_.widgets.Field("Edit2").Text();
+  Settings().Write(contract::value::kClientCode, client_code);
+  Settings().Write(contract::value::kPassword, password);
+  env_.dialogs.Information(net::CheckAuthorization(Client, client_code, password));
+}
+
+void TForm1::N13Click() {
+  net::OpenAdministrationPage(env_.launcher, env_.widgets.Field("Edit1").Text(), env_.widgets.Field("Edit2").Text(),
+                              kPanelVersion);
+}
+
+void TForm1::Norla1Click() { net::OpenPublicBookingPage(env_.launcher, env_.widgets.Field("Edit1").Text()); }
 
 void TForm1::N4Click() {
   srv::StartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });

@@ -9,7 +9,10 @@
 
 #include "main/command_boundary.h"
 #include "main/status_monitor.h"
+#include "net/http_client.h"
+#include "net/progress_to_bar.h"
 #include "platform/dialogs.h"
+#include "platform/launcher.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/widgets.h"
@@ -23,6 +26,7 @@ struct FormEnvironment {
   Dialogs& dialogs;
   FormWidgets& widgets;
   ServiceManager& services;
+  Launcher& launcher;
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
   std::function<void(int)> show_tray_image;  // the tray icon's picture index
@@ -64,12 +68,16 @@ class TForm1 {
   void N11Click() { RequestExit(); }
   void N20Click() { RequestExit(); }
   void trayicoClick() { ToggleWindow(); }
+  void BitBtn1Click();
+  void N13Click();
+  void Norla1Click();
   void N4Click();
   void N5Click();
   void N6Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
+  SettingsKey& Settings();
   void LoadConfigurationFields();
   void ShowPage(int index);
   void ToggleWindow();
@@ -80,6 +88,8 @@ class TForm1 {
 
   FormEnvironment env_;
   CommandBoundary boundary_;
+  net::ProgressToBar client_progress_;  // ClientWorkBegin, ClientWork, ClientWorkEnd
+  net::HttpClient Client;
   std::unique_ptr<SettingsKey> settings_;
   std::unique_ptr<StatusMonitor> status_;
   bool exit_requested_ = false;

@@ -9,6 +9,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
 #include "main/tray_parts.h"
+#include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
@@ -55,7 +56,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
     TrayParts tray;
     const auto services = win32::NewSystemServiceManager();
-    FormEnvironment environment{registry, dialogs, window, *services, win32::Narrow(program_path)};
+    win32::ShellLauncher launcher;
+    FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
     TForm1 form(std::move(environment));
     window.SetEvents({[&form](std::string_view component) { form.Dispatch(component); },

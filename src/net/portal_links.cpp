@@ -6,7 +6,11 @@
 
 namespace vel::net {
 
-std::string PortalCaption() { return HostName(ServerHost::kPortal); }
+// The domain name alone: a port is part of the deployment value, not of the name.
+std::string PortalCaption() {
+  const std::string host = HostName(ServerHost::kPortal);
+  return host.substr(0, host.find(':'));
+}
 
 std::string AdministrationPageUrl(std::string_view client_code, std::string_view password,
                                   int panel_version) {

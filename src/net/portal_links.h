@@ -9,7 +9,7 @@ class Launcher;
 
 namespace vel::net {
 
-// The caption of the public booking page's menu item: the portal's host name.
+// The caption of the public booking page's menu item: the portal's domain name, without a port.
 std::string PortalCaption();
 
 // "Управление больницей": id, pass and the panel version; values percent-encoded

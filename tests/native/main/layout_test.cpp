@@ -1,4 +1,5 @@
 #include "main/layout.h"
+#include "net/portal_links.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(MainFormLayout, MenuDepthsNeverJump) {
 TEST(MainFormLayout, PortalEntryCarriesTheDomainWithoutPort) {
   for (const auto& item : MainFormLayout().menu) {
     if (std::string(item.name) == "Norla1") {
-      EXPECT_EQ(item.caption, PortalDomainName());
+      EXPECT_EQ(item.caption, net::PortalCaption());
       EXPECT_EQ(std::string(item.caption).find(':'), std::string::npos);
     }
   }

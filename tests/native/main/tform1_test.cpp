@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "deploy_config.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
@@ -16,7 +18,7 @@ class TForm1Test : public ::testing::Test {
  protected:
   TForm1& Form() {
     if (!form_) {
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, "C:\\Clinic\\vel_client.exe",
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
                                                        [] { return 123456u; }});
     }
     return *form_;
@@ -27,6 +29,7 @@ class TForm1Test : public ::testing::Test {
   fakes::FakeDialogs dialogs;
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
+  fakes::FakeLauncher launcher;
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -175,6 +178,33 @@ TEST_F(TForm1Test, ServiceMenuItemsControlTheServiceAndRefresh) {
   services.start_accepted = false;
   Form().Dispatch("N6");
   EXPECT_EQ(dialogs.Texts("information"), std::vector<std::string>{"Служба перезапущена"});
+}
+
+TEST_F(TForm1Test, CheckSavesCodeAndPasswordEvenWhenTheEndpointCannotBeReached) {
+  Create();
+  widgets.fields["Edit1"].text = "";
+  widgets.fields["Edit2"].text = "пароль 1";
+  // Nothing listens on the test build's endpoint port.
+  Form().Dispatch("BitBtn1");
+  EXPECT_EQ(registry.keys[kKey]["id"].data, "");
+  EXPECT_EQ(registry.keys[kKey]["pass"].data, "пароль 1");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, "error");
+  EXPECT_EQ(dialogs.shown[0].text.rfind("Socket Error # 10061\r\n", 0), 0u) << dialogs.shown[0].text;
+}
+
+TEST_F(TForm1Test, PortalLinksOpenTheBrowserWithTheFieldsAsTyped) {
+  Create();
+  widgets.fields["Edit1"].text = "77 01";
+  widgets.fields["Edit2"].text = "a&b";
+  Form().Dispatch("N13");
+  Form().Dispatch("Norla1");
+  const std::string portal = std::string("http://") + deploy::kPortalHost;
+  EXPECT_EQ(launcher.opened, (std::vector<std::string>{
+                                 portal + "/com/veladmin/index.php?id=77%2001&pass=a%26b&ver=13",
+                                 portal + "/online/vel?obj=77%2001",
+                             }));
+  EXPECT_TRUE(registry.keys[kKey]["id"].data.empty());  // links save nothing
 }
 
 TEST_F(TForm1Test, PathItemShowsTheProgramPath) {

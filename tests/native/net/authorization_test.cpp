@@ -105,7 +105,8 @@ TEST(PortalLinks, OpenThePortalWithTheTypedValuesEncoded) {
   EXPECT_THAT(launcher.urls,
               ElementsAre(portal + "/com/veladmin/index.php?id=12&pass=p%26ss%20word%23&ver=13",
                           portal + "/online/vel?obj=%DF1", portal + "/online/vel?obj="));
-  EXPECT_EQ(PortalCaption(), deploy::kPortalHost);
+  const std::string host = deploy::kPortalHost;
+  EXPECT_EQ(PortalCaption(), host.substr(0, host.find(':')));
 }
 
 class FakeBar : public ProgressBar {

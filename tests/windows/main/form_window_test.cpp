@@ -11,7 +11,9 @@
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
+#include "net/portal_links.h"
 #include "main/tform1.h"
+#include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
@@ -52,7 +54,7 @@ class FormWindowTest : public ::testing::Test {
 TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
   HMENU bar = GetMenu(window.Handle());
   ASSERT_NE(bar, nullptr);
-  const std::vector<std::wstring> top = {L"Меню", L"Главная", Widen(PortalDomainName()), L"Управление больницей",
+  const std::vector<std::wstring> top = {L"Меню", L"Главная", Widen(net::PortalCaption()), L"Управление больницей",
                                          L"Путь", L"Лог"};
   ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(top.size()));
   for (int i = 0; i < static_cast<int>(top.size()); ++i) EXPECT_EQ(MenuText(bar, i), top[i]) << i;
@@ -156,7 +158,8 @@ TEST_F(FormWindowTest, TForm1TogglesTheRealWindowIntoTheCorner) {
   fakes::FakeDialogs dialogs;
   Win32Registry registry;
   const auto services = NewSystemServiceManager();
-  TForm1 form(FormEnvironment{registry, dialogs, window, *services, "C:\\vel_client.exe"});
+  ShellLauncher launcher;
+  TForm1 form(FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe"});
   window.SetEvents({[&form](std::string_view c) { form.Dispatch(c); }, [&form] { return form.FormCloseQuery(); }});
   form.FormCreate();
   EXPECT_EQ(TextOf(window.Handle()), L"Запись на прием к врачу вер.:13");

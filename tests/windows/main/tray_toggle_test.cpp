@@ -8,6 +8,7 @@
 #include "main/tform1.h"
 #include "main/tray_parts.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
 #include "platform/win32/tray_shell.h"
@@ -47,7 +48,8 @@ class PanelTrayTest : public ::testing::Test {
   win32::Win32Registry registry;
   fakes::FakeDialogs dialogs;
   std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
-  TForm1 form{FormEnvironment{registry, dialogs, window, *services, "C:\\vel_client.exe", DrawAccessProbeNumber,
+  win32::ShellLauncher launcher;
+  TForm1 form{FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe", DrawAccessProbeNumber,
                               [this](int index) { tray.ShowImage(index); }}};
   TrayParts tray;
 };
