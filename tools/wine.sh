@@ -15,7 +15,9 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 mkdir -p "$(dirname "$WINEPREFIX")"
 
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=":${VEL_XVFB_DISPLAY:-91}"
+  # One virtual display per checkout, so that two checkouts testing at once never share keyboard
+  # focus.
+  export DISPLAY=":${VEL_XVFB_DISPLAY:-$((100 + $(printf '%s' "$root" | cksum | cut -d' ' -f1) % 400))}"
   (
     flock 8
     if ! xdpyinfo >/dev/null 2>&1; then
