@@ -8,7 +8,7 @@ here=$(dirname "$0")
 source "$here/../lib.sh"
 source "$here/loopback.sh"
 # The panel and Wine go first, then what they used.
-trap 'status=$?; set +e; kill_panel; WINEPREFIX=$VEL_WINEPREFIX wineserver -k; stop_endpoint; stop_display
+trap 'status=$?; set +e; kill_panel; end_wine "$VEL_WINEPREFIX"; stop_endpoint; stop_display
       (exit $status); finish' EXIT
 
 code="Клиника 7"
@@ -17,6 +17,7 @@ code_sent="%CA%EB%E8%ED%E8%EA%E0%207"
 password_sent="p%26s%20%231%2B%FE"
 
 own_display authorization
+end_wine "$root/build/e2e/authorization"  # a run cut short may have left it going
 fresh_prefix authorization
 start_endpoint "$code" "$password"
 record_browser
