@@ -1,28 +1,52 @@
 #!/usr/bin/env bash
-# `make run`: the panel under Wine with the local demo environment. With no display of your own
-# it runs on a virtual one and leaves a screenshot in build/run/panel.png.
+# `make run`: the panel under Wine with the local demo environment (the endpoint, the file host
+# and the portal of tools/demo_servers.py on loopback). With no display of your own it runs on a
+# virtual one and leaves a screenshot in build/run/panel.png.
 # VEL_RUN_SECONDS=N ends the demo after N seconds (otherwise Ctrl+C or "Выход").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 client="$root/build/windows/vel_client.exe"
+service="$root/build/windows/vel_service.exe"
 driver="$root/build/windows/tests/e2e/driver/e2e_driver.exe"
 run_dir="$root/build/run"
 mkdir -p "$run_dir"
 had_display=${DISPLAY:-}
 
+panel=""
+servers=""
+cleanup() {
+  trap - EXIT INT TERM
+  if [ -n "$panel" ]; then
+    kill "$panel" 2>/dev/null || true
+    "$root/tools/wine.sh" taskkill /im vel_client.exe /f >/dev/null 2>&1 || true
+  fi
+  if [ -n "$servers" ]; then
+    kill "$servers" 2>/dev/null || true
+    wait "$servers" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The servers answer on the loopback addresses the presets build into the program.
+python3 -u "$root/tools/demo_servers.py" --verbose --service-exe "$service" >"$run_dir/demo_servers.log" 2>&1 &
+servers=$!
+for _ in $(seq 1 100); do
+  grep -q '^demo_servers: ' "$run_dir/demo_servers.log" && break
+  kill -0 "$servers" 2>/dev/null || { cat "$run_dir/demo_servers.log" >&2; servers=""; exit 1; }
+  sleep 0.1
+done
+
 "$root/tools/wine.sh" --prepare
 export DISPLAY
 DISPLAY=$("$root/tools/wine.sh" --display)
 
-# The program works in its own folder: give the demo a folder of its own.
+# The program works in its own folder: give the demo a folder of its own, with the stand-in
+# booking service beside it as it would be after "Установить".
 cp "$client" "$run_dir/vel_client.exe"
+cp "$service" "$run_dir/vel_service.exe"
 "$root/tools/wine.sh" "$run_dir/vel_client.exe" &
 panel=$!
-cleanup() {
-  kill "$panel" 2>/dev/null || true
-  "$root/tools/wine.sh" taskkill /im vel_client.exe /f >/dev/null 2>&1 || true
-}
-trap cleanup INT TERM
 
 if [ -f "$driver" ]; then
   "$root/tools/wine.sh" "$driver" find 60000 >/dev/null || echo "the panel's window did not appear" >&2
@@ -34,8 +58,18 @@ if [ -z "$had_display" ]; then
   import -window root "$run_dir/panel.png"
   echo "the panel runs on the virtual display $DISPLAY; screenshot: $run_dir/panel.png"
 fi
+cat <<EOF
+The demo servers run on loopback ($(sed -n 's/^demo_servers: //p' "$run_dir/demo_servers.log")).
+Try:
+  - "Меню" → "Авторизация": client code demo, password demo, "Проверить" (anything else is refused);
+  - the stand-in booking service: while the panel runs,
+        tools/wine.sh build/run/vel_service.exe /install
+    then "Меню" → "Служба" → "Запустить"; the status and the grid follow it every second;
+  - "Управление больницей" and the portal's entry open the demo portal in the browser.
+The servers' log: build/run/demo_servers.log
+EOF
 if [ -n "${VEL_RUN_SECONDS:-}" ]; then
   sleep "$VEL_RUN_SECONDS"
-  cleanup
+  exit 0
 fi
 wait "$panel" || true

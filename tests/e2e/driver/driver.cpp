@@ -9,11 +9,16 @@
 //   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
 //   driver menu TIMEOUT_MS     waits until a pop-up menu is open
 //   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK
+//   driver field N [TEXT]      the N-th (from 1) edit field on the shown page: prints its text, or
+//                              sets it to TEXT
+//   driver click CAPTION       clicks the button with that caption on the shown page
+//   driver error TIMEOUT_MS    waits for the error box, prints its text, presses OK
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,78 @@ int AnswerInformationDialog(DWORD timeout_ms) {
   return 0;
 }
 
+// Fields and buttons of the page on show: controls on hidden pages are not visible.
+struct VisibleControls {
+  const wchar_t* class_name;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectVisible(HWND child, LPARAM controls_pointer) {
+  auto& controls = *reinterpret_cast<VisibleControls*>(controls_pointer);
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  if (lstrcmpiW(class_name, controls.class_name) == 0 && IsWindowVisible(child)) controls.found.push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleOnPage(const wchar_t* class_name) {
+  VisibleControls controls{class_name, {}};
+  if (HWND hwnd = MainWindow()) EnumChildWindows(hwnd, CollectVisible, reinterpret_cast<LPARAM>(&controls));
+  return controls.found;
+}
+
+int PageCommand(const std::wstring& command, int argc, wchar_t** argv) {
+  if (command == L"field" && argc > 2) {
+    const auto fields = VisibleOnPage(L"Edit");
+    const int n = _wtoi(argv[2]);
+    if (n < 1 || static_cast<std::size_t>(n) > fields.size()) return 2;
+    HWND field = fields[static_cast<std::size_t>(n - 1)];
+    if (argc > 3) return SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3])) ? 0 : 1;
+    // WM_GETTEXT, not GetWindowText: across processes that gives the text the field was made with.
+    wchar_t text[4096] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(field, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied))
+      return 1;
+    PrintUtf8(text);
+    return 0;
+  }
+  if (command == L"click" && argc > 2) {
+    for (HWND button : VisibleOnPage(L"Button")) {
+      wchar_t caption[256] = {};
+      GetWindowTextW(button, caption, 256);
+      // Posted: the click may open a modal box, which must not hold the driver.
+      if (lstrcmpW(caption, argv[2]) == 0) return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
+    }
+    return 2;
+  }
+  return 64;
+}
+
+// The error box is a message box: its first static holds the icon, the text comes after it.
+BOOL CALLBACK LastStaticText(HWND child, LPARAM text_pointer) {
+  wchar_t class_name[32] = {};
+  GetClassNameW(child, class_name, 32);
+  if (lstrcmpiW(class_name, L"Static") != 0) return TRUE;
+  wchar_t text[4096] = {};
+  GetWindowTextW(child, text, 4096);
+  if (text[0] != L'\0') *reinterpret_cast<std::wstring*>(text_pointer) = text;
+  return TRUE;
+}
+
+int AnswerErrorBox(DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  HWND box = nullptr;
+  while (!(box = FindWindowW(L"#32770", L"Запись на прием"))) {
+    if (GetTickCount() - start > timeout_ms) return 1;
+    Sleep(100);
+  }
+  std::wstring text;
+  EnumChildWindows(box, LastStaticText, reinterpret_cast<LPARAM>(&text));
+  PrintUtf8(text);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -91,6 +168,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (command == L"info") return AnswerInformationDialog(timeout);
+  if (command == L"field" || command == L"click") return PageCommand(command, argc, argv);
+  if (command == L"error") return AnswerErrorBox(timeout);
   if (command == L"gone") return WaitFor(false, timeout) ? 1 : 0;
   HWND hwnd = MainWindow();
   if (!hwnd) return 2;
