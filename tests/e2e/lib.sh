@@ -58,8 +58,12 @@ click_tray_icon() {
   sleep 0.7
 }
 
+# A test's own clean-up, run before the panel and the wineserver go (also after a failure).
+at_finish() { :; }
+
 finish() {
   local status=$?
+  at_finish || true
   kill_panel
   wine_run wineserver -k >/dev/null 2>&1 || true
   exit $status
