@@ -8,9 +8,18 @@ driver() { wine_run "$DRIVER" "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { echo "--- $*"; }
 
+# Ends Wine in a prefix and waits until its server has written everything out, so that the
+# prefix can be removed right after.
+end_wine() {
+  [ -d "$1" ] || return 0
+  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+}
+
 # A fresh prefix named after the test, so nothing from other tests is in its registry.
 fresh_prefix() {
   export VEL_WINEPREFIX="$root/build/e2e/$1"
+  end_wine "$VEL_WINEPREFIX"  # a run cut short may have left it going
   rm -rf "$VEL_WINEPREFIX"
   mkdir -p "$(dirname "$VEL_WINEPREFIX")"
   wine_run --prepare
@@ -58,10 +67,14 @@ click_tray_icon() {
   sleep 0.7
 }
 
+# A test's own clean-up, run before the panel and the wineserver go (also after a failure).
+at_finish() { :; }
+
 finish() {
   local status=$?
+  at_finish || true
   kill_panel
-  wine_run wineserver -k >/dev/null 2>&1 || true
+  end_wine "${VEL_WINEPREFIX:-}"
   exit $status
 }
 trap finish EXIT

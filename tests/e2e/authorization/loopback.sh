@@ -24,14 +24,6 @@ stop_display() {
   xvfb_pid=""
 }
 
-# Ends Wine in the test's prefix and waits until its server has written everything out, so the
-# prefix can be removed (lib.sh's fresh_prefix) right after.
-end_wine() {
-  [ -d "$1" ] || return 0
-  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
-  WINEPREFIX=$1 wineserver -w 2>/dev/null || true
-}
-
 # The demo endpoint on the address the presets build in; every request lands in $requests.
 endpoint_pid=""
 start_endpoint() {

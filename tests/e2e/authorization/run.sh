@@ -17,7 +17,6 @@ code_sent="%CA%EB%E8%ED%E8%EA%E0%207"
 password_sent="p%26s%20%231%2B%FE"
 
 own_display authorization
-end_wine "$root/build/e2e/authorization"  # a run cut short may have left it going
 fresh_prefix authorization
 start_endpoint "$code" "$password"
 record_browser

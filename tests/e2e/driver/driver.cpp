@@ -8,11 +8,21 @@
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
 //   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
 //   driver menu TIMEOUT_MS     waits until a pop-up menu is open
-//   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK
+//   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK and
+//                              waits until the dialog is gone
 //   driver field N [TEXT]      the N-th (from 1) edit field on the shown page: prints its text, or
 //                              sets it to TEXT
 //   driver click CAPTION       clicks the button with that caption on the shown page
 //   driver error TIMEOUT_MS    waits for the error box, prints its text, presses OK
+//   driver msgbox CAPTION TIMEOUT_MS
+//                              the same for a message box captioned CAPTION
+//   driver status PANEL        prints the text of status bar panel PANEL (0 is the leftmost)
+//   driver waitstatus PANEL TEXT TIMEOUT_MS
+//                              waits until panel PANEL reads TEXT; on time-out prints what it read
+//   driver cell COLUMN ROW     prints a cell of the status grid (row 1 is the first below the titles)
+//   driver memo                prints the log box's lines as the box shows them
+//   driver boxes               prints "caption: text" of every dialog box shown (for failure reports)
+// Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,7 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "panel_reading.h"
+
 namespace {
+
+constexpr DWORD kBoxCloseTimeoutMs = 5000;
 
 HWND MainWindow() { return FindWindowW(L"TForm1", nullptr); }
 
@@ -34,14 +48,14 @@ HWND WaitFor(bool present, DWORD timeout_ms) {
   }
 }
 
-void PrintUtf8(const std::wstring& text) {
+void PrintUtf8(const std::wstring& text, DWORD stream = STD_OUTPUT_HANDLE) {
   std::string utf8(static_cast<std::size_t>(text.size() * 4 + 1), '\0');
   const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(),
                                     static_cast<int>(utf8.size()), nullptr, nullptr);
   utf8.resize(static_cast<std::size_t>(n));
   utf8 += '\n';
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  WriteFile(GetStdHandle(stream), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
 BOOL CALLBACK FindStaticText(HWND child, LPARAM text_pointer) {
@@ -50,14 +64,15 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM text_pointer) {
   if (lstrcmpiW(class_name, L"Static") != 0) return TRUE;
   wchar_t text[4096] = {};
   GetWindowTextW(child, text, 4096);
+  if (text[0] == L'\0') return TRUE;  // a message box's icon
   *reinterpret_cast<std::wstring*>(text_pointer) = text;
   return FALSE;
 }
 
-int AnswerInformationDialog(DWORD timeout_ms) {
+int AnswerDialog(const wchar_t* caption, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
   HWND dialog = nullptr;
-  while (!(dialog = FindWindowW(L"#32770", L"Запись на прием"))) {
+  while (!(dialog = FindWindowW(L"#32770", caption))) {
     if (GetTickCount() - start > timeout_ms) return 1;
     Sleep(100);
   }
@@ -65,6 +80,12 @@ int AnswerInformationDialog(DWORD timeout_ms) {
   EnumChildWindows(dialog, FindStaticText, reinterpret_cast<LPARAM>(&text));
   PrintUtf8(text);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  // Returns once the box is gone, so that a next look for a box does not find this one.
+  const DWORD pressed = GetTickCount();
+  while (IsWindow(dialog)) {
+    if (GetTickCount() - pressed > kBoxCloseTimeoutMs) return 1;
+    Sleep(50);
+  }
   return 0;
 }
 
@@ -115,29 +136,37 @@ int PageCommand(const std::wstring& command, int argc, wchar_t** argv) {
   return 64;
 }
 
-// The error box is a message box: its first static holds the icon, the text comes after it.
-BOOL CALLBACK LastStaticText(HWND child, LPARAM text_pointer) {
-  wchar_t class_name[32] = {};
-  GetClassNameW(child, class_name, 32);
-  if (lstrcmpiW(class_name, L"Static") != 0) return TRUE;
-  wchar_t text[4096] = {};
-  GetWindowTextW(child, text, 4096);
-  if (text[0] != L'\0') *reinterpret_cast<std::wstring*>(text_pointer) = text;
+
+BOOL CALLBACK PrintDialog(HWND window, LPARAM) {
+  wchar_t class_name[16] = {};
+  GetClassNameW(window, class_name, 16);
+  if (lstrcmpW(class_name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  wchar_t caption[512] = {};
+  GetWindowTextW(window, caption, 512);
+  std::wstring text;
+  EnumChildWindows(window, FindStaticText, reinterpret_cast<LPARAM>(&text));
+  PrintUtf8(std::wstring(caption) + L": " + text);
   return TRUE;
 }
 
-int AnswerErrorBox(DWORD timeout_ms) {
+int PrintOrFail(const std::optional<std::wstring>& text) {
+  if (!text) return 1;
+  PrintUtf8(*text);
+  return 0;
+}
+
+int WaitForStatus(HWND hwnd, int panel, const std::wstring& wanted, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
-  HWND box = nullptr;
-  while (!(box = FindWindowW(L"#32770", L"Запись на прием"))) {
-    if (GetTickCount() - start > timeout_ms) return 1;
+  std::optional<std::wstring> seen;
+  for (;;) {
+    seen = vel::e2e::StatusPanelText(hwnd, panel);
+    if (seen == wanted) return 0;
+    if (GetTickCount() - start > timeout_ms) break;
     Sleep(100);
   }
-  std::wstring text;
-  EnumChildWindows(box, LastStaticText, reinterpret_cast<LPARAM>(&text));
-  PrintUtf8(text);
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  return 0;
+  PrintUtf8(L"driver: panel " + std::to_wstring(panel) + L" reads '" + seen.value_or(L"(unreadable)") + L"'",
+            STD_ERROR_HANDLE);
+  return 1;
 }
 
 }  // namespace
@@ -167,9 +196,11 @@ int wmain(int argc, wchar_t** argv) {
       Sleep(100);
     }
   }
-  if (command == L"info") return AnswerInformationDialog(timeout);
   if (command == L"field" || command == L"click") return PageCommand(command, argc, argv);
-  if (command == L"error") return AnswerErrorBox(timeout);
+  // The information dialog and the error box share the application's title.
+  if (command == L"info" || command == L"error") return AnswerDialog(L"Запись на прием", timeout);
+  if (command == L"msgbox") return argc > 3 ? AnswerDialog(argv[2], static_cast<DWORD>(_wtoi(argv[3]))) : 64;
+  if (command == L"boxes") return EnumWindows(PrintDialog, 0) ? 0 : 1;
   if (command == L"gone") return WaitFor(false, timeout) ? 1 : 0;
   HWND hwnd = MainWindow();
   if (!hwnd) return 2;
@@ -191,5 +222,16 @@ int wmain(int argc, wchar_t** argv) {
     return bounds.right == work.right - 10 && bounds.bottom == work.bottom - 10 ? 0 : 1;
   }
   if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
+  if (command == L"status" && argc > 2) return PrintOrFail(vel::e2e::StatusPanelText(hwnd, _wtoi(argv[2])));
+  if (command == L"waitstatus" && argc > 4) {
+    return WaitForStatus(hwnd, _wtoi(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));
+  }
+  if (command == L"cell" && argc > 3) return PrintOrFail(vel::e2e::GridCell(hwnd, _wtoi(argv[2]), _wtoi(argv[3])));
+  if (command == L"memo") {
+    const auto lines = vel::e2e::MemoLines(hwnd);
+    if (!lines) return 1;
+    for (const auto& line : *lines) PrintUtf8(line);
+    return 0;
+  }
   return 64;
 }

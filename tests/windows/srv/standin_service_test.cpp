@@ -203,6 +203,8 @@ TEST_F(StandInService, LeavesAMessageAndANonStringValueWhenTold) {
   EXPECT_FALSE(standin::ReadString(key.get(), v::kRecordCount).has_value());
   EXPECT_TRUE(standin::ReadDword(key.get(), v::kRecordCount).has_value());
   EXPECT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop));
+  // Later tests in this prefix start a panel: neither may greet it.
+  ForgetSettingsValues({v::kOneOffMessage, v::kRecordCount});
 }
 
 TEST_F(StandInService, MenuCommandsControlTheRealService) {
