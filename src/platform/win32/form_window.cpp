@@ -258,14 +258,14 @@ void FormWindow::BuildPages() {
 }
 
 void FormWindow::BuildControl(std::size_t index) {
-  const ControlSpec& spec = layout_.controls[index];
-  HWND page = pages_.at(static_cast<std::size_t>(spec.page));
+  const ControlSpec& design = layout_.controls[index];
+  HWND page = pages_.at(static_cast<std::size_t>(design.page));
   const wchar_t* window_class = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD ex_style = 0;
-  switch (spec.kind) {
+  switch (design.kind) {
     case ControlKind::kLabel:
-      style |= (spec.centred ? SS_CENTER : SS_LEFT) | SS_NOPREFIX;
+      style |= (design.centred ? SS_CENTER : SS_LEFT) | SS_NOPREFIX;
       break;
     case ControlKind::kEdit:
       window_class = L"EDIT";
@@ -290,16 +290,16 @@ void FormWindow::BuildControl(std::size_t index) {
       ex_style = WS_EX_CLIENTEDGE;
       break;
   }
-  HWND control = CreateWindowExW(ex_style, window_class, Widen(spec.text).c_str(), style, Scale(spec.left),
-                                 Scale(spec.top), Scale(spec.width), Scale(spec.height), page,
+  HWND control = CreateWindowExW(ex_style, window_class, Widen(design.text).c_str(), style, Scale(design.left),
+                                 Scale(design.top), Scale(design.width), Scale(design.height), page,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), nullptr,
                                  nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design.font)), FALSE);
   controls_[index] = control;
 
-  switch (spec.kind) {
+  switch (design.kind) {
     case ControlKind::kEdit:
-      edits_.emplace(spec.name, std::make_unique<EditControl>(control));
+      edits_.emplace(design.name, std::make_unique<EditControl>(control));
       break;
     case ControlKind::kMemo:
       memo_ = std::make_unique<MemoControl>(control);

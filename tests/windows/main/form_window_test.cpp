@@ -78,12 +78,12 @@ TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
 }
 
 TEST_F(FormWindowTest, EveryControlSitsOnItsPageWithItsCaption) {
-  for (const ControlSpec& spec : MainFormLayout().controls) {
-    SCOPED_TRACE(spec.name);
-    HWND control = window.ControlHandle(spec.name);
+  for (const ControlSpec& design : MainFormLayout().controls) {
+    SCOPED_TRACE(design.name);
+    HWND control = window.ControlHandle(design.name);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(GetParent(control), window.PageHandle(spec.page));
-    if (spec.kind != ControlKind::kGrid) EXPECT_EQ(TextOf(control), Widen(spec.text));
+    EXPECT_EQ(GetParent(control), window.PageHandle(design.page));
+    if (design.kind != ControlKind::kGrid) EXPECT_EQ(TextOf(control), Widen(design.text));
   }
   wchar_t class_name[64] = {};
   GetClassNameW(window.ControlHandle("val"), class_name, 64);

@@ -15,6 +15,7 @@
 #include "main/status_monitor.h"
 #include "main/tform1.h"
 #include "main/tray_parts.h"
+#include "real_panel.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
@@ -38,26 +39,14 @@ using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
 namespace v = contract::value;
+using testing::PumpFor;
+using testing::PumpUntil;
 
 constexpr int kStateRow = 1, kVersionPanel = 3;
 constexpr int kRecordCountRow = 4, kServiceStartRow = 15, kServiceStopRow = 16;
 // A refresh comes every second; two of them and some slack.
 constexpr DWORD kTwoTicksMs = 2500;
 
-// Runs the message loop (timer included) until `done` holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeout_ms) return false;
-    Sleep(20);
-  }
-}
 
 // "dd.mm.yyyy hh:mm:ss", as the service stamps its start and stop.
 bool IsTimestamp(const std::string& text) {
@@ -70,9 +59,6 @@ bool IsTimestamp(const std::string& text) {
   return true;
 }
 
-void PumpFor(DWORD milliseconds) {
-  PumpUntil([] { return false; }, milliseconds);
-}
 
 standin::UniqueKey SettingsKeyForWriting() {
   return standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true);
@@ -113,12 +99,6 @@ struct CleanStart {
 
 class StatusMonitorStandInTest : public ::testing::Test {
  protected:
-  StatusMonitorStandInTest() {
-    window.SetEvents({[this](std::string_view c) { form.Dispatch(c); }, [this] { return form.FormCloseQuery(); }});
-    form.Run([this] { tray.Create(form, window.Handle()); });
-    form.FormCreate();
-    window.ShowFirstTime();
-  }
 
   std::string State() { return window.Status().PanelText(kStateRow); }
   int TrayImage() const { return tray.trayico->IconIndex(); }
@@ -129,14 +109,11 @@ class StatusMonitorStandInTest : public ::testing::Test {
   }
 
   CleanStart clean_start;
-  win32::FormWindow window{MainFormLayout()};
-  win32::Win32Registry registry;
-  fakes::FakeDialogs dialogs;
-  std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
-  win32::ShellLauncher launcher;
-  TForm1 form{FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe",
-                              DrawAccessProbeNumber, [this](int index) { tray.ShowImage(index); }}};
-  TrayParts tray;
+  testing::RealPanel panel;
+  win32::FormWindow& window = panel.window;
+  fakes::FakeDialogs& dialogs = panel.dialogs;
+  TForm1& form = panel.form;
+  TrayParts& tray = panel.tray;
 };
 
 TEST_F(StatusMonitorStandInTest, FollowsTheServiceFromNotInstalledToRunningAndStopped) {
@@ -180,7 +157,7 @@ TEST_F(StatusMonitorStandInTest, NonStringStatusValueFailsTheRefreshWithoutStack
     boxes_while_first_open = dialogs.shown.size();
   };
   form.Dispatch("N4");
-  EXPECT_EQ(srv::ServiceState(*services, contract::kServiceName), service_state::kRunning);
+  EXPECT_EQ(srv::ServiceState(*panel.services, contract::kServiceName), service_state::kRunning);
   EXPECT_EQ(boxes_while_first_open, 1u);
   EXPECT_EQ(State(), "Остановлен") << "the failed refreshes must not have reached the state";
 

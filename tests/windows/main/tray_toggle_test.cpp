@@ -7,6 +7,7 @@
 #include "main/layout.h"
 #include "main/tform1.h"
 #include "main/tray_parts.h"
+#include "real_panel.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
@@ -16,42 +17,22 @@
 namespace vel {
 namespace {
 
-void PumpFor(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(10);
-  } while (GetTickCount() - start < milliseconds);
-}
 
 class PanelTrayTest : public ::testing::Test {
  protected:
-  PanelTrayTest() {
-    window.SetEvents({[this](std::string_view c) { form.Dispatch(c); }, [this] { return form.FormCloseQuery(); }});
-    form.Run([this] { tray.Create(form, window.Handle()); });
-    form.FormCreate();
-    window.ShowFirstTime();
-  }
   void Click() {
     const HWND hidden = reinterpret_cast<HWND>(tray.trayico->ShellRecord().hWnd);
     const WPARAM id = tray.trayico->ShellRecord().uID;
     PostMessageW(hidden, tray::kTrayCallbackMessage, id, WM_LBUTTONDOWN);
     PostMessageW(hidden, tray::kTrayCallbackMessage, id, WM_LBUTTONUP);
-    PumpFor(300);
+    testing::PumpFor(300);
   }
 
-  win32::FormWindow window{MainFormLayout()};
-  win32::Win32Registry registry;
-  fakes::FakeDialogs dialogs;
-  std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
-  win32::ShellLauncher launcher;
-  TForm1 form{FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe", DrawAccessProbeNumber,
-                              [this](int index) { tray.ShowImage(index); }}};
-  TrayParts tray;
+  testing::RealPanel panel;
+  win32::FormWindow& window = panel.window;
+  fakes::FakeDialogs& dialogs = panel.dialogs;
+  TForm1& form = panel.form;
+  TrayParts& tray = panel.tray;
 };
 
 TEST_F(PanelTrayTest, IconCarriesTheHintAndTheRefreshPicksItsPicture) {
@@ -77,7 +58,7 @@ TEST_F(PanelTrayTest, ExitFromThePopupMenuEndsTheWindowWhileHidden) {
   Click();
   ASSERT_FALSE(IsWindowVisible(window.Handle()));
   tray.pmenu->Click("N20");
-  PumpFor(300);
+  testing::PumpFor(300);
   EXPECT_TRUE(form.ExitRequested());
   EXPECT_EQ(window.Handle(), nullptr);
 }
