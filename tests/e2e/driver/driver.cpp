@@ -4,6 +4,7 @@
 //   driver shown TIMEOUT_MS    waits until the main window is visible (exit 0) or the time is up
 //   driver hidden TIMEOUT_MS   waits until the main window is hidden (exit 0) or the time is up
 //   driver close               posts WM_CLOSE (the close box)
+//   driver logoff              tells the window that the session ends, as Windows does at log-off
 //   driver front               brings the main window to the foreground
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
 //   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
@@ -220,6 +221,13 @@ int wmain(int argc, wchar_t** argv) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     GetWindowRect(hwnd, &bounds);
     return bounds.right == work.right - 10 && bounds.bottom == work.bottom - 10 ? 0 : 1;
+  }
+  if (command == L"logoff") {
+    DWORD_PTR agreed = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &agreed)) return 1;
+    if (!agreed) return 3;  // the window refused to let the session end
+    PostMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    return 0;
   }
   if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
   if (command == L"status" && argc > 2) return PrintOrFail(vel::e2e::StatusPanelText(hwnd, _wtoi(argv[2])));

@@ -30,4 +30,9 @@ step "\"Выход\" from the menu ends the program"
 press F10 Down Up Return
 wait_panel_exit || fail "the program did not end on \"Выход\""
 driver gone 5000 || fail "the window is still there"
+
+step "a log-off is not refused and ends the program"
+start_panel
+driver logoff || fail "the panel refused the end of the session"
+wait_panel_exit || fail "the program did not end with the session"
 echo "startup end-to-end: all steps passed"

@@ -154,6 +154,20 @@ TEST_F(FormWindowTest, CloseIsAskedFirstAndSessionEndIsNeverRefused) {
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+TEST_F(FormWindowTest, LogOffClosesTheWindowEvenThoughTheCloseBoxWouldOnlyHide) {
+  ASSERT_FALSE(allow_close);
+  EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  SendMessageW(window.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(window.Handle(), nullptr);
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(FormWindowTest, CancelledSessionEndLeavesTheWindow) {
+  SendMessageW(window.Handle(), WM_ENDSESSION, FALSE, 0);
+  EXPECT_TRUE(IsWindow(window.Handle()));
+}
+
 TEST_F(FormWindowTest, TForm1TogglesTheRealWindowIntoTheCorner) {
   fakes::FakeDialogs dialogs;
   Win32Registry registry;
