@@ -1,9 +1,9 @@
 #include "net/server_requests.h"
 
-#include <chrono>
-#include <random>
+#include <cstdint>
 
 #include "deploy_config.h"
+#include "platform/random.h"
 
 namespace vel::net {
 
@@ -24,11 +24,7 @@ std::string ServerUrl(ServerHost host, std::string_view path_and_query) {
 }
 
 int ClockSeededDraw(int range) {
-  if (range <= 1) return 0;
-  std::mt19937 generator(
-      static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count()));
-  return std::uniform_int_distribution<int>(0, range - 1)(generator);
+  return range <= 1 ? 0 : static_cast<int>(DrawClockSeeded(static_cast<std::uint32_t>(range)));
 }
 
 std::string CacheBuster(int range, const RandomDraw& draw) { return std::to_string(draw(range)); }

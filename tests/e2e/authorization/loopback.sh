@@ -48,14 +48,17 @@ stop_endpoint() {
   endpoint_pid=""
 }
 
-# The last request the endpoint saw, once there are N of them.
-nth_request() {
-  for _ in $(seq 1 100); do
-    [ "$(wc -l <"$requests")" -ge "$1" ] && { sed -n "$1p" "$requests"; return 0; }
+# Line N of FILE once it is there (the file grows as another process writes it); WHAT names it.
+nth_line() {
+  for _ in $(seq 1 150); do
+    [ "$(wc -l <"$1")" -ge "$2" ] && { sed -n "$2p" "$1"; return 0; }
     sleep 0.1
   done
-  fail "the endpoint saw fewer than $1 requests"
+  fail "fewer than $2 $3"
 }
+
+# The N-th request the endpoint saw.
+nth_request() { nth_line "$requests" "$1" "requests reached the endpoint"; }
 
 # winebrowser tries the Unix programs listed in HKCU\Software\Wine\WineBrowser "Browsers" with
 # the URL as their argument: one that writes the URL down stands in for the browser.
@@ -70,13 +73,7 @@ record_browser() {
 }
 
 # The N-th URL the browser was asked to open.
-nth_opened() {
-  for _ in $(seq 1 150); do
-    [ "$(wc -l <"$opened")" -ge "$1" ] && { sed -n "$1p" "$opened"; return 0; }
-    sleep 0.1
-  done
-  fail "the browser was asked to open fewer than $1 URLs"
-}
+nth_opened() { nth_line "$opened" "$1" "URLs reached the browser"; }
 
 # A value of the settings key as UTF-8, read from an export (reg query's output is in the
 # console's code page).
