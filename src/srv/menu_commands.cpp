@@ -10,23 +10,28 @@ constexpr const char* kStartFailed = "Ошибка запуска службы";
 constexpr const char* kStopFailed = "Ошибка остановки службы";
 constexpr const char* kRestarted = "Служба перезапущена";
 
+// One step of a menu command: the message comes before the refresh, so the status the operator
+// sees afterwards is the one after the failure. Returns whether the step succeeded.
+bool Step(bool succeeded, const char* failure_message, Dialogs& dialogs, const StatusRefresh& refresh) {
+  if (!succeeded) dialogs.Information(failure_message);
+  refresh();
+  return succeeded;
+}
+
 }  // namespace
 
 void StartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh) {
-  if (!ServiceStart(scm, contract::kServiceName)) dialogs.Information(kStartFailed);
-  refresh();
+  Step(ServiceStart(scm, contract::kServiceName), kStartFailed, dialogs, refresh);
 }
 
 void StopFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh) {
-  if (!ServiceStop(scm, contract::kServiceNameForStop)) dialogs.Information(kStopFailed);
-  refresh();
+  Step(ServiceStop(scm, contract::kServiceNameForStop), kStopFailed, dialogs, refresh);
 }
 
+// A service that would not stop is not started again: the operator learns which half failed.
 void RestartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh) {
-  ServiceStop(scm, contract::kServiceName);
-  refresh();
-  ServiceStart(scm, contract::kServiceName);
-  refresh();
+  if (!Step(ServiceStop(scm, contract::kServiceName), kStopFailed, dialogs, refresh)) return;
+  if (!Step(ServiceStart(scm, contract::kServiceName), kStartFailed, dialogs, refresh)) return;
   dialogs.Information(kRestarted);
 }
 

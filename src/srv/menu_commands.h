@@ -14,7 +14,8 @@ using StatusRefresh = std::function<void()>;
 void StartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
 // Stops the service; "Ошибка остановки службы" when it is not stopped, then the refresh.
 void StopFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
-// Stop, refresh, start, refresh, and always "Служба перезапущена".
+// Stop, refresh, start, refresh, then "Служба перезапущена". A stop that fails shows
+// "Ошибка остановки службы" and does not start; a start that fails shows "Ошибка запуска службы".
 void RestartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
 
 }  // namespace vel::srv

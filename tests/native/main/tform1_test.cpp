@@ -175,9 +175,19 @@ TEST_F(TForm1Test, ServiceMenuItemsControlTheServiceAndRefresh) {
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
 
+  // Stopped again, then the start is refused: the failure is named, not a restart.
   services.start_accepted = false;
   Form().Dispatch("N6");
+  EXPECT_EQ(dialogs.Texts("information"), std::vector<std::string>{"Ошибка запуска службы"});
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+
+  dialogs.shown.clear();
+  services.start_accepted = true;
+  services.queries = 0;
+  services.statuses = {testing::Status(1), testing::Status(2, 1), testing::Status(4)};
+  Form().Dispatch("N6");
   EXPECT_EQ(dialogs.Texts("information"), std::vector<std::string>{"Служба перезапущена"});
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
 }
 
 TEST_F(TForm1Test, CheckSavesCodeAndPasswordEvenWhenTheEndpointCannotBeReached) {

@@ -72,9 +72,23 @@ TEST(ServiceMenu, MessagesAndRefreshesInTheirOrder) {
        .statuses = {Status(st::kStopped), Status(st::kRunning)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
                     "Refresh", "Information Служба перезапущена"}},
-      {.name = "Перезапустить: both fail", .command = RestartFromMenu, .service_installed = false,
-       .expected = {"OpenService vizazozora 36", "Refresh", "OpenService vizazozora 20", "Refresh",
-                    "Information Служба перезапущена"}},
+      {.name = "Перезапустить: already stopped, then starts", .command = RestartFromMenu,
+       .reply = {false, Status(st::kStopped)}, .statuses = {Status(st::kRunning)},
+       .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
+                    "Refresh", "Information Служба перезапущена"}},
+      {.name = "Перезапустить: not installed, so no start", .command = RestartFromMenu, .service_installed = false,
+       .expected = {"OpenService vizazozora 36", "Information Ошибка остановки службы", "Refresh"}},
+      {.name = "Перезапустить: stop refused, so no start", .command = RestartFromMenu, .reply = {false, {}},
+       .statuses = {Status(st::kRunning)},
+       .expected = {"OpenService vizazozora 36", "Control 1", "Information Ошибка остановки службы", "Refresh"}},
+      {.name = "Перезапустить: stops, start refused", .command = RestartFromMenu, .start_accepted = false,
+       .statuses = {Status(st::kStopped)},
+       .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
+                    "Information Ошибка запуска службы", "Refresh"}},
+      {.name = "Перезапустить: stops, start ends stopped", .command = RestartFromMenu,
+       .statuses = {Status(st::kStopped), Status(st::kStartPending, 1), Status(st::kStopped)},
+       .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
+                    "Information Ошибка запуска службы", "Refresh"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -92,11 +106,13 @@ TEST(ServiceMenu, MessagesAndRefreshesInTheirOrder) {
 
 TEST(ServiceMenu, AFailingRefreshEndsTheCommand) {
   ScriptedServiceManager scm;
-  scm.service_installed = false;
+  scm.statuses = {Status(st::kStopped)};
   JournalDialogs dialogs(scm.journal);
   const auto failing_refresh = [] { throw Failure("Invalid data type for 'record_cnt'"); };
   EXPECT_THROW(RestartFromMenu(scm, dialogs, failing_refresh), Failure);
-  EXPECT_THAT(CommandSteps(scm.journal), ElementsAreArray({"OpenService vizazozora 36"}));
+  // Stopped, but the refresh after the stop failed: no start and no message.
+  EXPECT_THAT(CommandSteps(scm.journal), ElementsAreArray({"OpenService vizazozora 36", "Control 1"}));
+  EXPECT_EQ(scm.open_handles, 0);
 }
 
 }  // namespace
