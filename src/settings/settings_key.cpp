@@ -4,8 +4,12 @@
 
 namespace vel {
 
+// Without administrator rights full access to HKLM is refused; reading still shows the status,
+// fields and logs, and every write then fails as on a key that could not be opened.
 SettingsKey::SettingsKey(Registry& registry, std::string_view path)
-    : key_(registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true)) {}
+    : key_(registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true)) {
+  if (!key_) key_ = registry.OpenLocalMachine(path, RegistryAccess::kRead, /*create_if_missing=*/false);
+}
 
 SettingsKey::SettingsKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)) {}
 

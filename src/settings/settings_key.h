@@ -1,6 +1,7 @@
 #pragma once
 // The settings key shared with the booking service: string values only, a missing value reads
-// empty. A key that could not be opened reads empty and refuses every write.
+// empty. A key opened only for reading refuses every write; one that could not be opened at all
+// also reads empty.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,8 +12,8 @@ namespace vel {
 
 class SettingsKey {
  public:
-  // Opens (creating if missing) the key with full access; the outcome shows only through the
-  // behaviour of reads and writes.
+  // Opens (creating if missing) the key with full access, or else for reading only; the outcome
+  // shows only through the behaviour of reads and writes.
   SettingsKey(Registry& registry, std::string_view path);
   explicit SettingsKey(std::unique_ptr<RegistryKey> key);
 

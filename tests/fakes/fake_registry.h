@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/call_faults.h"
 #include "platform/registry.h"
 
 namespace vel::fakes {
@@ -20,8 +21,14 @@ class FakeRegistry : public Registry {
  public:
   using Values = std::map<std::string, StoredValue, std::less<>>;
 
-  // Keys that exist but refuse the requested access.
+  // Keys that exist but refuse any access.
   std::set<std::string, std::less<>> refused_paths;
+  // Keys that open for reading but refuse full access, as HKLM does for a user without
+  // administrator rights. A key opened for reading refuses every write.
+  std::set<std::string, std::less<>> read_only_paths;
+  // Opens, reads and writes count as calls; the failed one answers as the system does when it
+  // refuses (no key, a read that finds the value grown, a refused write).
+  CallFaults* faults = nullptr;
   // Values whose read reports that they grew between the size query and the read.
   std::set<std::string, std::less<>> growing_values;
   // Value names whose write the system refuses.
@@ -36,13 +43,15 @@ class FakeRegistry : public Registry {
 
   std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
     opens.emplace_back(path, access);
+    if (Fails("open " + std::string(path))) return nullptr;
     if (refused_paths.contains(path)) return nullptr;
+    if (access == RegistryAccess::kFull && read_only_paths.contains(path)) return nullptr;
     auto it = keys.find(path);
     if (it == keys.end()) {
       if (!create) return nullptr;
       it = keys.emplace(std::string(path), Values{}).first;
     }
-    return std::make_unique<Key>(*this, it->second);
+    return std::make_unique<Key>(*this, it->second, access);
   }
 
   void SetString(std::string_view path, std::string_view name, std::string_view text) {
@@ -50,18 +59,24 @@ class FakeRegistry : public Registry {
   }
 
  private:
+  bool Fails(const std::string& call) { return faults != nullptr && faults->Fails(call); }
+
   class Key : public RegistryKey {
    public:
-    Key(FakeRegistry& registry, Values& values) : registry_(registry), values_(values) {}
+    Key(FakeRegistry& registry, Values& values, RegistryAccess access)
+        : registry_(registry), values_(values), access_(access) {}
     RegistryRead Read(std::string_view name) override {
       registry_.reads.emplace_back(name);
-      if (registry_.growing_values.contains(name)) return {RegistryRead::Status::kGrew, reg_type::kString, {}};
+      if (registry_.Fails("read " + std::string(name)) || registry_.growing_values.contains(name)) {
+        return {RegistryRead::Status::kGrew, reg_type::kString, {}};
+      }
       auto it = values_.find(name);
       if (it == values_.end()) return {};
       return {RegistryRead::Status::kOk, it->second.type, it->second.data};
     }
     bool WriteString(std::string_view name, std::string_view text) override {
-      if (registry_.refused_writes.contains(name)) return false;
+      if (registry_.Fails("write " + std::string(name))) return false;
+      if (access_ == RegistryAccess::kRead || registry_.refused_writes.contains(name)) return false;
       values_[std::string(name)] = {reg_type::kString, std::string(text)};
       registry_.writes.emplace_back(name, text);
       if (registry_.after_write) registry_.after_write(std::string(name));
@@ -71,6 +86,7 @@ class FakeRegistry : public Registry {
    private:
     FakeRegistry& registry_;
     Values& values_;
+    RegistryAccess access_;
   };
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/call_faults.h"
 #include "platform/service_manager.h"
 
 namespace vel::testing {
@@ -32,6 +33,9 @@ class ScriptedServiceManager final : public ServiceManager {
   // Overrides `statuses` when set: the answer to the n-th query (counting from 0).
   std::function<std::optional<ServiceStatus>(std::size_t)> status_at;
 
+  // Every call but Close and the clock counts; the failed one answers as a refusal.
+  fakes::CallFaults* faults = nullptr;
+
   // What happened.
   std::vector<std::string> journal;
   std::vector<std::uint32_t> sleeps;
@@ -41,21 +45,21 @@ class ScriptedServiceManager final : public ServiceManager {
 
   ScmRawHandle OpenManager(std::uint32_t access) override {
     journal.push_back("OpenManager " + std::to_string(access));
-    if (!manager_opens) return 0;
+    if (Fails("OpenManager") || !manager_opens) return 0;
     ++open_handles;
     return kManager;
   }
 
   ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     journal.push_back("OpenService " + std::string(name) + " " + std::to_string(access));
-    if (manager != kManager || !service_installed) return 0;
+    if (Fails("OpenService") || manager != kManager || !service_installed) return 0;
     ++open_handles;
     return kService;
   }
 
   std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) override {
     journal.push_back("Query");
-    if (service != kService) return std::nullopt;
+    if (Fails("Query") || service != kService) return std::nullopt;
     const std::size_t n = queries++;
     if (n >= kRunawayQueries) return std::nullopt;  // a wait that never ends fails instead of hanging
     if (status_at) return status_at(n);
@@ -65,12 +69,13 @@ class ScriptedServiceManager final : public ServiceManager {
 
   bool Start(ScmRawHandle service) override {
     journal.push_back("Start");
+    if (Fails("Start")) return false;
     return service == kService && start_accepted;
   }
 
   ControlReply Control(ScmRawHandle service, std::uint32_t control) override {
     journal.push_back("Control " + std::to_string(control));
-    if (service != kService) return {};
+    if (Fails("Control") || service != kService) return {};
     return control_reply;
   }
 
@@ -85,6 +90,9 @@ class ScriptedServiceManager final : public ServiceManager {
   }
 
   std::chrono::milliseconds MonotonicNow() override { return now; }
+
+ private:
+  bool Fails(std::string_view call) { return faults != nullptr && faults->Fails(call); }
 };
 
 }  // namespace vel::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
@@ -14,11 +16,10 @@ namespace {
 constexpr const char* kKey = "Software\\VelServer\\";
 constexpr const char* kRegistration = "SYSTEM\\CurrentControlSet\\services\\VizAzozora\\";
 
-class StatusMonitorTest : public ::testing::Test {
- protected:
-  StatusMonitorTest() {
-    registry.keys[kKey];
-  }
+// The fakes and the monitor over them; one per table row, so rows do not share state.
+class MonitorRig {
+ public:
+  MonitorRig() { registry.keys[kKey]; }
   StatusMonitor& Monitor() {
     if (!monitor_) {
       settings_ = std::make_unique<SettingsKey>(registry, kKey);
@@ -43,56 +44,86 @@ class StatusMonitorTest : public ::testing::Test {
   std::unique_ptr<StatusMonitor> monitor_;
 };
 
-TEST_F(StatusMonitorTest, NoRegistrationMeansNotInstalledWithoutAskingTheManager) {
-  services.statuses = {testing::Status(4)};
-  Monitor().Refresh();
-  EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
-  EXPECT_EQ(images, std::vector<int>{0});
-  EXPECT_EQ(services.queries, 0u);
-}
+class StatusMonitorTest : public ::testing::Test, public MonitorRig {};
 
-TEST_F(StatusMonitorTest, RegistrationWithoutDisplayNameCountsAsNotInstalled) {
-  Register("");
-  services.statuses = {testing::Status(4)};
-  Monitor().Refresh();
-  EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
-}
-
-TEST_F(StatusMonitorTest, ManagerStatesMapToTextAndPicture) {
-  Register();
-  const struct {
-    int state;
-    const char* text;
-    int image;
-  } rows[] = {
-      {4, "Работает", 1},   {1, "Остановлен", 2}, {2, "Остановлен", 2}, {3, "Остановлен", 2},
-      {7, "Остановлен", 2},
+TEST(StatusMonitor, ServiceStateFromRegistrationAndManager) {
+  enum class Registration { kNone, kKeyWithoutDisplayName, kEmptyDisplayName, kDisplayName };
+  enum class SettingsAccess { kFull, kReadOnly, kNone };
+  struct Row {
+    const char* name;
+    Registration registration = Registration::kDisplayName;
+    std::optional<std::uint32_t> state = service_state::kRunning;  // empty: the query fails
+    bool manager_opens = true;
+    bool service_opens = true;
+    SettingsAccess settings = SettingsAccess::kFull;
+    const char* text = "Работает";
+    int image = 1;
+    bool manager_asked = true;
+    const char* id_shown = "77";
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.state);
-    services.statuses = {testing::Status(row.state)};
-    images.clear();
-    Monitor().Refresh();
-    EXPECT_EQ(widgets.status.PanelText(1), row.text);
-    EXPECT_EQ(images, std::vector<int>{row.image});
+  const Row rows[] = {
+      {.name = "no registration", .registration = Registration::kNone, .text = "Не установлен", .image = 0,
+       .manager_asked = false},
+      {.name = "registration without DisplayName", .registration = Registration::kKeyWithoutDisplayName,
+       .text = "Не установлен", .image = 0, .manager_asked = false},
+      {.name = "empty DisplayName", .registration = Registration::kEmptyDisplayName, .text = "Не установлен",
+       .image = 0, .manager_asked = false},
+      {.name = "running", .state = 4},
+      {.name = "stopped", .state = 1, .text = "Остановлен", .image = 2},
+      {.name = "start pending", .state = 2, .text = "Остановлен", .image = 2},
+      {.name = "stop pending", .state = 3, .text = "Остановлен", .image = 2},
+      {.name = "continue pending", .state = 5, .text = "Остановлен", .image = 2},
+      {.name = "pause pending", .state = 6, .text = "Остановлен", .image = 2},
+      {.name = "paused", .state = 7, .text = "Остановлен", .image = 2},
+      {.name = "manager refused", .manager_opens = false, .text = "Остановлен", .image = 2},
+      {.name = "service cannot be opened", .service_opens = false, .text = "Остановлен", .image = 2},
+      {.name = "query fails", .state = std::nullopt, .text = "Остановлен", .image = 2},
+      {.name = "settings key readable only", .settings = SettingsAccess::kReadOnly},
+      {.name = "settings key refused", .settings = SettingsAccess::kNone, .id_shown = ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MonitorRig rig;
+    rig.registry.SetString(kKey, "id", "77");
+    switch (row.registration) {
+      case Registration::kNone:
+        break;
+      case Registration::kKeyWithoutDisplayName:
+        rig.registry.SetString(kRegistration, "ImagePath", "C:\\vel\\vel_service.exe");
+        break;
+      case Registration::kEmptyDisplayName:
+        rig.Register("");
+        break;
+      case Registration::kDisplayName:
+        rig.Register();
+        break;
+    }
+    if (row.settings == SettingsAccess::kReadOnly) rig.registry.read_only_paths.insert(kKey);
+    if (row.settings == SettingsAccess::kNone) rig.registry.refused_paths.insert(kKey);
+    rig.services.manager_opens = row.manager_opens;
+    rig.services.service_installed = row.service_opens;
+    rig.services.statuses = {row.state ? std::optional(testing::Status(*row.state)) : std::nullopt};
+    rig.Monitor().Refresh();
+    EXPECT_EQ(rig.widgets.status.PanelText(1), row.text);
+    EXPECT_EQ(rig.images, std::vector<int>{row.image});
+    EXPECT_EQ(!rig.services.journal.empty(), row.manager_asked);
+    EXPECT_EQ(rig.widgets.grid.cells[1][1], row.id_shown);
+    EXPECT_EQ(rig.services.open_handles, 0);
+    EXPECT_TRUE(rig.dialogs.shown.empty());
   }
-}
-
-TEST_F(StatusMonitorTest, RegisteredServiceTheManagerCannotReachCountsAsStopped) {
-  Register();
-  services.manager_opens = false;
-  Monitor().Refresh();
-  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
-  EXPECT_EQ(images, std::vector<int>{2});
 }
 
 TEST_F(StatusMonitorTest, RegistrationKeyIsOnlyOpenedForReading) {
   Register();
   Monitor().Refresh();
+  int registration_opens = 0;
   for (const auto& [path, access] : registry.opens) {
-    if (path == kRegistration) EXPECT_EQ(access, RegistryAccess::kRead);
+    if (path != kRegistration) continue;
+    ++registration_opens;
+    EXPECT_EQ(access, RegistryAccess::kRead);
   }
-  EXPECT_FALSE(registry.keys[kRegistration].empty());
+  EXPECT_EQ(registration_opens, 1);
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");  // opened and read: the manager was asked
 }
 
 TEST_F(StatusMonitorTest, RowsAreWrittenByNumberAndVersionGoesToPanel3) {

@@ -98,6 +98,30 @@ TEST_F(SettingsKeyTest, KeyWithoutRightsReadsEmptyAndRefusesEveryWrite) {
       Failure);
 }
 
+TEST_F(SettingsKeyTest, KeyReadableWithoutFullAccessShowsItsValuesAndRefusesEveryWrite) {
+  Store("id", reg_type::kString, "123");
+  Store("log_zapis", reg_type::kString, "a\r\nb");
+  registry.read_only_paths.insert(kPath);
+  SettingsKey settings(registry, kPath);
+  ASSERT_TRUE(settings.IsOpen());
+  // Full access with create-if-missing comes first; reading is the fallback.
+  EXPECT_EQ(registry.opens, (std::vector<std::pair<std::string, RegistryAccess>>{
+                                {kPath, RegistryAccess::kFull}, {kPath, RegistryAccess::kRead}}));
+  EXPECT_EQ(settings.Read("id"), "123");
+  EXPECT_EQ(settings.Read("log_zapis"), "a\r\nb");
+  for (const char* name : {"id", "sysmessage", "test"}) {
+    SCOPED_TRACE(name);
+    try {
+      settings.Write(name, "1");
+      ADD_FAILURE() << "the write went through";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.what(), "Failed to set data for '" + std::string(name) + "'");
+    }
+  }
+  EXPECT_TRUE(registry.writes.empty());
+  EXPECT_EQ(settings.Read("id"), "123");
+}
+
 TEST_F(SettingsKeyTest, RefusedWriteOnAnOpenKeyFails) {
   registry.refused_writes.insert("proxy");
   SettingsKey settings(registry, kPath);
