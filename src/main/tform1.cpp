@@ -49,7 +49,8 @@ const TForm1::LogItem TForm1::kLogItems[] = {
 TForm1::TForm1(FormEnvironment environment)
     : env_(std::move(environment)),
       boundary_(env_.dialogs),
-      client_progress_(env_.widgets.Progress(), env_.widgets.Window()) {
+      client_progress_(env_.widgets.Progress(), env_.widgets.Window()),
+      Client(env_.client != nullptr ? *env_.client : own_client_) {
   Client.SetProgress(&client_progress_);
 }
 

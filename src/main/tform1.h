@@ -30,6 +30,7 @@ struct FormEnvironment {
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
   std::function<void(int)> show_tray_image;  // the tray icon's picture index
+  net::HttpClient* client = nullptr;         // the window's own client when null
 };
 
 class TForm1 {
@@ -89,7 +90,8 @@ class TForm1 {
   FormEnvironment env_;
   CommandBoundary boundary_;
   net::ProgressToBar client_progress_;  // ClientWorkBegin, ClientWork, ClientWorkEnd
-  net::HttpClient Client;
+  net::HttpClient own_client_;
+  net::HttpClient& Client;
   std::unique_ptr<SettingsKey> settings_;
   std::unique_ptr<StatusMonitor> status_;
   bool exit_requested_ = false;

@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "main/layout.h"
 #include "platform/widgets.h"
 
 namespace vel::fakes {
@@ -109,6 +114,13 @@ class FakeMainWindow : public MainWindow {
 
 class FakeFormWidgets : public FormWidgets {
  public:
+  // Only the layout's text fields exist, as in the real window.
+  explicit FakeFormWidgets(const FormLayout& layout = MainFormLayout()) {
+    for (const ControlSpec& control : layout.controls) {
+      if (control.kind == ControlKind::kEdit) fields[control.name];
+    }
+  }
+
   std::map<std::string, FakeTextField, std::less<>> fields;
   FakeGrid grid;
   FakeStatusBar status;
@@ -117,7 +129,16 @@ class FakeFormWidgets : public FormWidgets {
   FakePages pages;
   FakeMainWindow window;
 
-  TextField& Field(std::string_view name) override { return fields[std::string(name)]; }
+  // The real window throws on a name it does not have; the failure would only reach an error
+  // box, so the test is failed here as well.
+  TextField& Field(std::string_view name) override {
+    auto it = fields.find(name);
+    if (it == fields.end()) {
+      ADD_FAILURE() << "no text field named " << name;
+      throw std::out_of_range("no text field named " + std::string(name));
+    }
+    return it->second;
+  }
   ValueGrid& Grid() override { return grid; }
   StatusBar& Status() override { return status; }
   ProgressBar& Progress() override { return progress; }

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "deploy_config.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
+#include "test_server.h"
 
 namespace vel {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 
@@ -18,8 +20,9 @@ class TForm1Test : public ::testing::Test {
  protected:
   TForm1& Form() {
     if (!form_) {
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
-                                                       [] { return 123456u; }});
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher,
+                                                       "C:\\Clinic\\vel_client.exe", [] { return 123456u; }, {},
+                                                       client_});
     }
     return *form_;
   }
@@ -30,6 +33,7 @@ class TForm1Test : public ::testing::Test {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  net::HttpClient* client_ = nullptr;  // the form's own when null
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -45,9 +49,9 @@ TEST_F(TForm1Test, StartUpFillsTheFieldsFromTheirValues) {
   Create();
   for (const auto& [value, field] : rows) {
     SCOPED_TRACE(field);
-    EXPECT_EQ(widgets.fields[field].text, std::string("value of ") + value);
+    EXPECT_EQ(widgets.fields.at(field).text, std::string("value of ") + value);
   }
-  EXPECT_EQ(widgets.fields["Edit3"].text, "");  // the VPN field stays empty
+  EXPECT_EQ(widgets.fields.at("Edit3").text, "");  // the VPN field stays empty
   EXPECT_EQ(widgets.window.caption, "Запись на прием к врачу вер.:13");
   EXPECT_EQ(widgets.pages.current, 0);
   EXPECT_TRUE(dialogs.shown.empty());
@@ -70,7 +74,7 @@ TEST_F(TForm1Test, StartUpReadsFieldsThenRefreshesThenProbes) {
 TEST_F(TForm1Test, NewMachineGetsTheKeyCreatedAndEmptyFields) {
   Create();
   EXPECT_TRUE(registry.keys.contains(kKey));
-  EXPECT_EQ(widgets.fields["Edit1"].text, "");
+  EXPECT_EQ(widgets.fields.at("Edit1").text, "");
   for (int row = 1; row <= 16; ++row) EXPECT_EQ(widgets.grid.cells[row][1], "");
   EXPECT_EQ(registry.keys[kKey]["test"].data, "123456");
 }
@@ -81,8 +85,32 @@ TEST_F(TForm1Test, KeyWithoutRightsShowsTheWriteFailureAndTheWindowStillComesUp)
   EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'test'", ""}}));
   EXPECT_EQ(widgets.window.caption, "Запись на прием к врачу вер.:13");
   // The timer goes on after the failed creation.
+  widgets.status.panels.erase(1);
   Form().Dispatch("Timer1");
+  EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
   EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(TForm1Test, KeyReadableWithoutFullAccessShowsEverythingAndRefusesSaving) {
+  registry.SetString(kKey, "id", "77");
+  registry.SetString(kKey, "proxy", "10.0.0.5");
+  registry.SetString(kKey, "record_cnt", "12");
+  registry.SetString(kKey, "log_zapis", "1\r\n2");
+  registry.read_only_paths.insert(kKey);
+  Create();
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'test'", ""}}));
+  EXPECT_EQ(widgets.fields.at("Edit1").text, "77");
+  EXPECT_EQ(widgets.fields.at("Edit12").text, "10.0.0.5");
+  EXPECT_EQ(widgets.grid.cells[1][1], "77");
+  EXPECT_EQ(widgets.grid.cells[4][1], "12");
+  Form().Dispatch("N18");
+  EXPECT_EQ(widgets.memo.text, "1\r\n2");
+  dialogs.shown.clear();
+  widgets.fields.at("Edit1").text = "78";
+  Form().Dispatch("BitBtn1");  // stops at its first write, before any request
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'id'", ""}}));
+  EXPECT_TRUE(registry.writes.empty());
+  EXPECT_EQ(registry.keys.at(kKey).at("id").data, "77");
 }
 
 TEST_F(TForm1Test, FailureInTheStartUpRefreshSkipsTheProbe) {
@@ -90,7 +118,7 @@ TEST_F(TForm1Test, FailureInTheStartUpRefreshSkipsTheProbe) {
   Create();
   EXPECT_EQ(dialogs.Texts("error"), std::vector<std::string>{"Invalid data type for 'record_cnt'"});
   EXPECT_FALSE(registry.keys[kKey].contains("test"));
-  EXPECT_EQ(widgets.fields["Edit1"].text, "");  // fields were filled before the refresh
+  EXPECT_EQ(widgets.fields.at("Edit1").text, "");  // fields were filled before the refresh
 }
 
 TEST_F(TForm1Test, ToggleHidesThenShowsOnTopAndMovesToTheCorner) {
@@ -190,31 +218,69 @@ TEST_F(TForm1Test, ServiceMenuItemsControlTheServiceAndRefresh) {
   EXPECT_EQ(widgets.status.PanelText(1), "Работает");
 }
 
-TEST_F(TForm1Test, CheckSavesCodeAndPasswordEvenWhenTheEndpointCannotBeReached) {
+TEST_F(TForm1Test, CheckSavesCodeThenPasswordEvenWhenTheEndpointCannotBeReached) {
+  net::HttpClient client({2000ms, 2000ms, 300ms});
+  client.SetProxy({"127.0.0.1", net::testing::TestServer::UnusedPort(), false, "", ""});
+  client_ = &client;
   Create();
-  widgets.fields["Edit1"].text = "";
-  widgets.fields["Edit2"].text = "пароль 1";
-  // Nothing listens on the test build's endpoint port.
+  registry.writes.clear();
+  widgets.fields.at("Edit1").text = "Клиника 7";
+  widgets.fields.at("Edit2").text = "пароль 1";
   Form().Dispatch("BitBtn1");
-  EXPECT_EQ(registry.keys[kKey]["id"].data, "");
-  EXPECT_EQ(registry.keys[kKey]["pass"].data, "пароль 1");
+  EXPECT_EQ(registry.writes, (std::vector<std::pair<std::string, std::string>>{{"id", "Клиника 7"},
+                                                                               {"pass", "пароль 1"}}));
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, "error");
   EXPECT_EQ(dialogs.shown[0].text.rfind("Socket Error # 10061\r\n", 0), 0u) << dialogs.shown[0].text;
 }
 
+TEST_F(TForm1Test, CheckShowsTheEndpointsVerdict) {
+  net::testing::TestServer endpoint([](net::testing::ServerConnection& c, int) {
+    std::string request;
+    while (!(request = c.ReadRequest()).empty()) {
+      c.Send(net::testing::Answer("HTTP/1.1 200 OK", request.find("pass=good ") != std::string::npos ? "1" : "0"));
+    }
+  });
+  net::HttpClient client({2000ms, 2000ms, 300ms});
+  client.SetProxy({"127.0.0.1", endpoint.Port(), false, "", ""});
+  client_ = &client;
+  Create();
+  const struct {
+    const char* password;
+    const char* shown;
+  } rows[] = {
+      {"good", "Авторизация прошла успешно!"},
+      {"bad", "Ошибка авторизации, проверьте код клиента либо пароль!0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.password);
+    dialogs.shown.clear();
+    widgets.fields.at("Edit1").text = "12";
+    widgets.fields.at("Edit2").text = row.password;
+    Form().Dispatch("BitBtn1");
+    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", row.shown, ""}}));
+    EXPECT_EQ(registry.keys.at(kKey).at("pass").data, row.password);
+  }
+  const auto requests = endpoint.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].rfind("GET http://127.0.0.1:18080/velic/server.php?mode=login&id=12&pass=bad HTTP/1.1\r\n", 0),
+            0u)
+      << requests[1];
+}
+
 TEST_F(TForm1Test, PortalLinksOpenTheBrowserWithTheFieldsAsTyped) {
   Create();
-  widgets.fields["Edit1"].text = "77 01";
-  widgets.fields["Edit2"].text = "a&b";
+  widgets.fields.at("Edit1").text = "77 01";
+  widgets.fields.at("Edit2").text = "a&b";
+  registry.writes.clear();
   Form().Dispatch("N13");
   Form().Dispatch("Norla1");
-  const std::string portal = std::string("http://") + deploy::kPortalHost;
+  // This build's portal is the loopback demo server (CMakePresets.json).
   EXPECT_EQ(launcher.opened, (std::vector<std::string>{
-                                 portal + "/com/veladmin/index.php?id=77%2001&pass=a%26b&ver=13",
-                                 portal + "/online/vel?obj=77%2001",
+                                 "http://127.0.0.1:18082/com/veladmin/index.php?id=77%2001&pass=a%26b&ver=13",
+                                 "http://127.0.0.1:18082/online/vel?obj=77%2001",
                              }));
-  EXPECT_TRUE(registry.keys[kKey]["id"].data.empty());  // links save nothing
+  EXPECT_TRUE(registry.writes.empty());  // links save nothing
 }
 
 TEST_F(TForm1Test, PathItemShowsTheProgramPath) {
