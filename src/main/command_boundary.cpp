@@ -1,6 +1,7 @@
 #include "main/command_boundary.h"
 
 #include <exception>
+#include <new>
 
 #include "platform/failure.h"
 
@@ -19,10 +20,17 @@ bool CommandBoundary::Run(const std::function<void()>& command) noexcept {
     command();
     return true;
   } catch (const SilentAbort&) {
-  } catch (const std::exception& failure) {
+  } catch (const Failure& failure) {
     Show(failure.what());
+  } catch (const std::bad_alloc&) {
+    Show(kOutOfMemoryText);
+  } catch (const std::exception& fault) {
+    // Not one of our failures: a fault of the program. Its own text helps whoever is called in,
+    // but the operator is told in Russian what it is.
+    const std::string_view detail = fault.what();
+    Show(detail.empty() ? std::string(kUnknownFaultText) : std::string(kInternalFaultPrefix) + std::string(detail));
   } catch (...) {
-    Show("Неизвестная ошибка.");
+    Show(kUnknownFaultText);
   }
   return false;
 }

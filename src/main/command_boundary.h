@@ -9,6 +9,11 @@
 
 namespace vel {
 
+// Exceptions that are not the program's own failures reach the operator as these.
+inline constexpr std::string_view kOutOfMemoryText = "Недостаточно памяти.";
+inline constexpr std::string_view kInternalFaultPrefix = "Внутренняя ошибка программы: ";
+inline constexpr std::string_view kUnknownFaultText = "Неизвестная ошибка.";
+
 // The failure text as shown: a final character above "." in byte order gets a "." appended.
 std::string FailureDisplayText(std::string_view text);
 
@@ -17,6 +22,8 @@ class CommandBoundary {
   explicit CommandBoundary(Dialogs& dialogs) : dialogs_(dialogs) {}
 
   // Runs a command to its end; a failure is shown and swallowed, a silent abort only swallowed.
+  // Any other exception ends the command too: std::bad_alloc as kOutOfMemoryText, another
+  // std::exception as kInternalFaultPrefix and its text, anything else as kUnknownFaultText.
   // Returns false when the command failed.
   bool Run(const std::function<void()>& command) noexcept;
   // For failures caught elsewhere (inside a window procedure) by their text.

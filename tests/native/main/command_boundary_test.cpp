@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
 #include "fakes/fake_dialogs.h"
 #include "platform/failure.h"
 
@@ -37,6 +42,39 @@ TEST(CommandBoundary, ShowsAFailureAsAnErrorBoxAndCarriesOn) {
   EXPECT_FALSE(boundary.Run([] { throw Failure("HTTP/1.1 500 Internal Server Error"); }));
   EXPECT_TRUE(boundary.Run([] {}));
   EXPECT_EQ(dialogs.Texts("error"), std::vector<std::string>{"HTTP/1.1 500 Internal Server Error."});
+}
+
+TEST(CommandBoundary, ExceptionsThatAreNotOurFailuresReachTheOperatorInRussianAndEndOnlyTheirCommand) {
+  struct NotStd {};
+  const struct {
+    const char* name;
+    std::function<void()> command;
+    const char* shown;
+  } rows[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "Недостаточно памяти."},
+      {"out_of_range", [] { throw std::out_of_range("grid row"); }, "Внутренняя ошибка программы: grid row."},
+      {"runtime_error", [] { throw std::runtime_error("no text field named Edit99"); },
+       "Внутренняя ошибка программы: no text field named Edit99."},
+      {"runtime_error without text", [] { throw std::runtime_error(""); }, "Неизвестная ошибка."},
+      {"not a std::exception", [] { throw NotStd{}; }, "Неизвестная ошибка."},
+      {"our own failure", [] { throw Failure("Ошибка загрузки файла!"); }, "Ошибка загрузки файла!"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeDialogs dialogs;
+    CommandBoundary boundary(dialogs);
+    bool went_on = false;
+    EXPECT_FALSE(boundary.Run([&] {
+      row.command();
+      went_on = true;
+    }));
+    EXPECT_FALSE(went_on);
+    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", row.shown, ""}}));
+    bool next_ran = false;
+    EXPECT_TRUE(boundary.Run([&] { next_ran = true; }));
+    EXPECT_TRUE(next_ran);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+  }
 }
 
 TEST(CommandBoundary, SilentAbortShowsNothing) {
