@@ -1,5 +1,4 @@
 #include "main/layout.h"
-#include "net/portal_links.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +37,14 @@ TEST(MainFormLayout, MenuDepthsNeverJump) {
 }
 
 TEST(MainFormLayout, PortalEntryCarriesTheDomainWithoutPort) {
+  const MenuSpec* portal = nullptr;
   for (const auto& item : MainFormLayout().menu) {
-    if (std::string(item.name) == "Norla1") {
-      EXPECT_EQ(item.caption, net::PortalCaption());
-      EXPECT_EQ(std::string(item.caption).find(':'), std::string::npos);
-    }
+    if (std::string(item.name) == "Norla1") portal = &item;
   }
+  ASSERT_NE(portal, nullptr) << "no Norla1 in the menu";
+  ASSERT_NE(portal->caption, nullptr);
+  // This build's portal is "127.0.0.1:18082" (CMakePresets.json).
+  EXPECT_STREQ(portal->caption, "127.0.0.1");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "deploy_config.h"
 #include "net/authorization.h"
 #include "net/percent_encoding.h"
 #include "net/portal_links.h"
@@ -69,15 +68,13 @@ TEST(Authorization, CheckSendsTheEncodedLoginAndJudgesTheAnswer) {
   EXPECT_EQ(CheckAuthorization(client, "Клиника 7", "good"), "Авторизация прошла успешно!");
   EXPECT_EQ(CheckAuthorization(client, "", "bad#pass"),
             "Ошибка авторизации, проверьте код клиента либо пароль!0");
-  const std::string host = deploy::kEndpointHost;
-  const std::string with_port = host.find(':') == std::string::npos ? host + ":80" : host;
+  // This build's endpoint is "127.0.0.1:18080" (CMakePresets.json).
   const auto requests = endpoint.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_THAT(requests[0], StartsWith("GET http://" + with_port +
-                                      "/velic/server.php?mode=login&id=%CA%EB%E8%ED%E8%EA%E0%207"
-                                      "&pass=good HTTP/1.1\r\n"));
-  EXPECT_THAT(requests[1], StartsWith("GET http://" + with_port +
-                                      "/velic/server.php?mode=login&id=&pass=bad%23pass HTTP/1.1\r\n"));
+  EXPECT_THAT(requests[0], StartsWith("GET http://127.0.0.1:18080/velic/server.php?mode=login"
+                                      "&id=%CA%EB%E8%ED%E8%EA%E0%207&pass=good HTTP/1.1\r\n"));
+  EXPECT_THAT(requests[1], StartsWith("GET http://127.0.0.1:18080/velic/server.php?mode=login"
+                                      "&id=&pass=bad%23pass HTTP/1.1\r\n"));
 }
 
 TEST(Authorization, RequestFailureReachesTheCaller) {
@@ -101,12 +98,11 @@ TEST(PortalLinks, OpenThePortalWithTheTypedValuesEncoded) {
   OpenAdministrationPage(launcher, "12", "p&ss word#", 13);
   OpenPublicBookingPage(launcher, "Я1");
   OpenPublicBookingPage(launcher, "");
-  const std::string portal = std::string("http://") + deploy::kPortalHost;
+  // This build's portal is "127.0.0.1:18082" (CMakePresets.json); the caption drops the port.
   EXPECT_THAT(launcher.urls,
-              ElementsAre(portal + "/com/veladmin/index.php?id=12&pass=p%26ss%20word%23&ver=13",
-                          portal + "/online/vel?obj=%DF1", portal + "/online/vel?obj="));
-  const std::string host = deploy::kPortalHost;
-  EXPECT_EQ(PortalCaption(), host.substr(0, host.find(':')));
+              ElementsAre("http://127.0.0.1:18082/com/veladmin/index.php?id=12&pass=p%26ss%20word%23&ver=13",
+                          "http://127.0.0.1:18082/online/vel?obj=%DF1", "http://127.0.0.1:18082/online/vel?obj="));
+  EXPECT_EQ(PortalCaption(), "127.0.0.1");
 }
 
 class FakeBar : public ProgressBar {

@@ -13,6 +13,35 @@ TEST(CodePages, RussianRoundTripsThrough1251) {
   EXPECT_EQ(Cp1251ToUtf8(bytes), text);
 }
 
+// The upper half of code page 1251 as Windows maps it, sixteen bytes a line, written out here
+// rather than taken from the table under test. 0x98 has no character and maps to U+0098.
+TEST(CodePages, UpperHalfOf1251ByteByByte) {
+  const struct {
+    unsigned first_byte;
+    const char* characters;
+  } rows[] = {
+      {0x80, "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"},
+      {0x90, "ђ‘’“”•–—\u0098™љ›њќћџ"},
+      {0xA0, "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"},
+      {0xB0, "°±Ііґµ¶·ё№є»јЅѕї"},
+      {0xC0, "АБВГДЕЖЗИЙКЛМНОП"},
+      {0xD0, "РСТУФХЦЧШЩЪЫЬЭЮЯ"},
+      {0xE0, "абвгдежзийклмноп"},
+      {0xF0, "рстуфхцчшщъыьэюя"},
+  };
+  for (const auto& row : rows) {
+    const std::u32string characters = DecodeUtf8(row.characters);
+    ASSERT_EQ(characters.size(), 16u) << row.characters;
+    for (unsigned i = 0; i < 16; ++i) {
+      const std::string character = EncodeUtf8(characters.substr(i, 1));
+      const std::string byte(1, static_cast<char>(row.first_byte + i));
+      SCOPED_TRACE(::testing::Message() << "0x" << std::hex << row.first_byte + i << " " << character);
+      EXPECT_EQ(Utf8ToCp1251(character), byte);
+      EXPECT_EQ(Cp1251ToUtf8(byte), character);
+    }
+  }
+}
+
 TEST(CodePages, ConsoleLineIn866) {
   const std::string bytes = Utf8ToCp866("Ждите");
   ASSERT_EQ(bytes.size(), 5u);
