@@ -3,6 +3,7 @@
 #include <string>
 
 #include "main/layout.h"
+#include "platform/failure.h"
 #include "service/contract.h"
 #include "srv/service_control.h"
 
@@ -52,11 +53,23 @@ void StatusMonitor::ApplyServiceState(std::uint32_t state) {
 }
 
 // The value is emptied before the box comes up: the timer goes on behind the modal box and must
-// not show the same message again.
+// not show the same message again. On a key opened only for reading it cannot be emptied: the
+// message and the failure come once, not at every tick, or the panel could not be used.
 void StatusMonitor::ShowOneOffMessage() {
-  if (settings_.Read(contract::value::kOneOffMessage).empty()) return;
+  if (settings_.Read(contract::value::kOneOffMessage).empty()) {
+    uncleared_message_.reset();
+    return;
+  }
   const std::string message = settings_.Read(contract::value::kOneOffMessage);
-  settings_.Write(contract::value::kOneOffMessage, "");
+  if (message == uncleared_message_) return;
+  try {
+    settings_.Write(contract::value::kOneOffMessage, "");
+  } catch (const Failure&) {
+    uncleared_message_ = message;
+    sources_.dialogs.Message(message, kOneOffMessageCaption);
+    throw;
+  }
+  uncleared_message_.reset();
   sources_.dialogs.Message(message, kOneOffMessageCaption);
 }
 

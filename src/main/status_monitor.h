@@ -3,6 +3,8 @@
 // page, works out the service's state for the status bar and the tray picture, and shows a
 // one-off message the service left for the operator.
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -49,6 +51,8 @@ class StatusMonitor {
   SettingsKey& settings_;
   FormWidgets& widgets_;
   StatusSources sources_;
+  // A message shown while the key refused to let it be emptied.
+  std::optional<std::string> uncleared_message_;
 };
 
 }  // namespace vel

@@ -174,5 +174,27 @@ TEST_F(StatusMonitorTest, OneOffMessageIsEmptiedBeforeItsBoxAndShownOnce) {
   EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "");
 }
 
+// Without write access the message cannot be emptied: it is shown once with the failure, not
+// again at every tick; a different message is shown in its turn.
+TEST_F(StatusMonitorTest, OneOffMessageOnAReadOnlyKeyIsShownOnceWithItsFailure) {
+  registry.read_only_paths.insert(kKey);
+  registry.SetString(kKey, "sysmessage", "Первое");
+  auto tick = [&] {
+    try {
+      Monitor().Refresh();
+      return std::string();
+    } catch (const Failure& failure) {
+      return std::string(failure.what());
+    }
+  };
+  EXPECT_EQ(tick(), "Failed to set data for 'sysmessage'");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tick(), "");
+  registry.SetString(kKey, "sysmessage", "Второе");
+  EXPECT_EQ(tick(), "Failed to set data for 'sysmessage'");
+  EXPECT_EQ(tick(), "");
+  EXPECT_EQ(dialogs.Texts("message"), (std::vector<std::string>{"Первое", "Второе"}));
+  EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "Второе");
+}
+
 }  // namespace
 }  // namespace vel
