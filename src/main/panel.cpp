@@ -20,6 +20,8 @@ Panel::Panel(win32::FormWindow& main_window, FormEnvironment environment)
   window.ShowFirstTime();
 }
 
+Panel::~Panel() { window.SetEvents({}); }
+
 void DeliverMessage(HWND main_window, MSG& message) {
   if (IsWindow(main_window) && IsDialogMessageW(main_window, &message)) return;
   TranslateMessage(&message);

@@ -14,6 +14,8 @@ class Panel {
  public:
   // `environment.widgets` is `window`; the tray picture hook is the panel's own.
   Panel(win32::FormWindow& window, FormEnvironment environment);
+  // The window may outlive the panel: it stops calling the commands.
+  ~Panel();
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
