@@ -18,7 +18,7 @@ void TrayParts::Create(TForm1& form, HWND main_window) {
       std::vector<win32::PopupMenuItem>{{"N20", "Выход", [&form] { form.Dispatch("N20"); }}}, failures);
   shell = std::make_unique<win32::Win32TrayShell>(
       win32::TrayApplication{kApplicationTitle, base_icon.get(), main_window}, failures);
-  trayico = std::make_unique<tray::TTrayIcon>(*shell, nullptr);
+  trayico = std::make_unique<tray::TTrayIcon>(*shell, &form);  // the main window owns it
   trayico->SetHint(kTrayHint);
   trayico->SetIcon(win32::ToIconHandle(base_icon.get()));
   trayico->SetIcons(win32::ToImageListHandle(ImageList1.get()));

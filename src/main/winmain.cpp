@@ -1,14 +1,13 @@
-// The program's entry: builds the window from its layout, hands it to TForm1 and runs the
-// message loop until the window is destroyed.
+// The program's entry: builds the window from its layout, puts the panel together around it and
+// runs the message loop until the window is destroyed.
 #include <windows.h>
 
 #include <string>
 
 #include "main/layout.h"
-#include "main/tform1.h"
+#include "main/panel.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
-#include "main/tray_parts.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
@@ -34,16 +33,6 @@ void EnterProgramFolder(const std::wstring& program_path) {
   if (slash != std::wstring::npos) SetCurrentDirectoryW(program_path.substr(0, slash).c_str());
 }
 
-int RunMessageLoop(HWND main_window) {
-  MSG message{};
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsWindow(main_window) && IsDialogMessageW(main_window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return static_cast<int>(message.wParam);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -54,17 +43,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::Win32Registry registry;
     win32::FormWindow window(MainFormLayout());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
-    TrayParts tray;
     const auto services = win32::NewSystemServiceManager();
     win32::ShellLauncher launcher;
-    FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
-    environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
-    TForm1 form(std::move(environment));
-    window.SetEvents({[&form](std::string_view component) { form.Dispatch(component); },
-                      [&form] { return form.FormCloseQuery(); }});
-    form.Run([&] { tray.Create(form, window.Handle()); });
-    form.FormCreate();
-    window.ShowFirstTime();
+    Panel panel(window, FormEnvironment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)});
     return RunMessageLoop(window.Handle());
   } catch (const std::exception& failure) {
     MessageBoxW(nullptr, win32::Widen(failure.what()).c_str(), win32::kApplicationTitleW, MB_OK | MB_ICONERROR);

@@ -116,8 +116,9 @@ void TCustomTrayIcon::SetIcons(ImageListHandle list) {
 }
 
 void TCustomTrayIcon::SetIcon(IconHandle picture) {
+  // `picture` may be our own Icon, freed by the first copy: the second copies the new one.
   icon_.AssignCopy(picture);
-  shown_image_.AssignCopy(picture);
+  shown_image_.AssignCopy(icon_.Handle());
   SyncShownImage();
 }
 
@@ -157,7 +158,7 @@ void TCustomTrayIcon::SetAnimate(bool value) {
 }
 
 void TCustomTrayIcon::AnimationStep() {
-  if (OnAnimate) OnAnimate(*this);
+  if (!Fire(OnAnimate)) return;
   if (icons_ != 0 && icon_index_ < shell_.ImageCount(icons_) - 1) {
     SetIconIndex(icon_index_ + 1);
   } else {
@@ -194,42 +195,51 @@ std::intptr_t TCustomTrayIcon::HandleWindowMessage(std::uint32_t message, std::u
   return 0;
 }
 
+template <typename Event, typename... Args>
+bool TCustomTrayIcon::Fire(const Event& event, Args... args) {
+  if (!event) return true;
+  const std::shared_ptr<bool> alive = alive_;
+  const Event handler = event;  // the handler's own state outlives the component
+  handler(*this, args...);
+  return *alive;
+}
+
 void TCustomTrayIcon::HandleCallbackNotice(std::intptr_t notice) {
   const TShiftState keys = ReadModifierKeys();
   const Point at = shell_.CursorPos();
   switch (notice) {
     case kWmMouseMove:
-      if (OnMouseMove) OnMouseMove(*this, keys, at.x, at.y);
+      Fire(OnMouseMove, keys, at.x, at.y);
       break;
     case kWmLButtonDown:
-      if (OnMouseDown) OnMouseDown(*this, TMouseButton::mbLeft, keys + TShift::ssLeft, at.x, at.y);
+      if (!Fire(OnMouseDown, TMouseButton::mbLeft, keys + TShift::ssLeft, at.x, at.y)) return;
       press_seen_ = true;
       break;
     case kWmLButtonUp:
       // A release reports a click only for a press seen before it.
       if (press_seen_ && OnClick) {
-        OnClick(*this);
+        if (!Fire(OnClick)) return;
         press_seen_ = false;
       }
-      if (OnMouseUp) OnMouseUp(*this, TMouseButton::mbLeft, keys + TShift::ssLeft, at.x, at.y);
+      Fire(OnMouseUp, TMouseButton::mbLeft, keys + TShift::ssLeft, at.x, at.y);
       break;
     case kWmLButtonDblClk:
     case kWmRButtonDblClk:
     case kWmMButtonDblClk:
-      if (OnDblClick) OnDblClick(*this);
+      Fire(OnDblClick);
       break;
     case kWmRButtonDown:
-      if (OnMouseDown) OnMouseDown(*this, TMouseButton::mbRight, keys + TShift::ssRight, at.x, at.y);
+      Fire(OnMouseDown, TMouseButton::mbRight, keys + TShift::ssRight, at.x, at.y);
       break;
     case kWmRButtonUp:
-      if (OnMouseUp) OnMouseUp(*this, TMouseButton::mbRight, keys + TShift::ssRight, at.x, at.y);
+      if (!Fire(OnMouseUp, TMouseButton::mbRight, keys + TShift::ssRight, at.x, at.y)) return;
       if (popup_menu_ != nullptr) ShowPopupMenuAt(at);
       break;
     case kWmMButtonDown:
-      if (OnMouseDown) OnMouseDown(*this, TMouseButton::mbMiddle, keys + TShift::ssMiddle, at.x, at.y);
+      Fire(OnMouseDown, TMouseButton::mbMiddle, keys + TShift::ssMiddle, at.x, at.y);
       break;
     case kWmMButtonUp:
-      if (OnMouseUp) OnMouseUp(*this, TMouseButton::mbMiddle, keys + TShift::ssMiddle, at.x, at.y);
+      Fire(OnMouseUp, TMouseButton::mbMiddle, keys + TShift::ssMiddle, at.x, at.y);
       break;
     case kNinBalloonHide:
     case kNinBalloonTimeout:

@@ -114,6 +114,10 @@ class TCustomTrayIcon : public TComponent {
   void SyncShownImage();
   void RestoreBaseImage();
   TShiftState ReadModifierKeys();
+  // Runs an event if assigned; false when the event destroyed the component, which then must
+  // not be touched again.
+  template <typename Event, typename... Args>
+  bool Fire(const Event& event, Args... args);
   void HandleCallbackNotice(std::intptr_t notice);
   void ShowPopupMenuAt(Point at);
 
@@ -133,7 +137,7 @@ class TCustomTrayIcon : public TComponent {
   std::string balloon_title_;
   TBalloonFlags balloon_flags_ = TBalloonFlags::bfNone;
   std::unique_ptr<HiddenWindow> window_;
-  // Cleared by the destructor: the menu path runs the message loop, which may destroy us.
+  // Cleared by the destructor: an event or the message loop run by the menu path may destroy us.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

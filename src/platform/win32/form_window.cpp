@@ -472,6 +472,9 @@ LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lp
     case WM_COMMAND:
       OnCommand(wparam, lparam);
       return 0;
+    case WM_CLOSE:
+      // A multi-line box sends this to its parent on Esc; a page lives as long as the window.
+      return 0;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wparam);
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) - static_cast<int>(kFirstControlId);

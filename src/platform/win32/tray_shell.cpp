@@ -32,7 +32,10 @@ class WindowTimer : public tray::Timer {
       : tick_(std::move(tick)),
         window_(BoundWindow::Kind::kMessageOnly,
                 [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
-                  if (message == WM_TIMER && wParam == kTimerId && enabled_) tick_();
+                  if (message != WM_TIMER || wParam != kTimerId || !enabled_) return 0;
+                  // The tick may destroy this timer with its owner; it runs from a copy.
+                  const std::function<void()> tick = tick_;
+                  tick();
                   return 0;
                 },
                 std::move(failures)) {}

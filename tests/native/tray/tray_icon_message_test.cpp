@@ -124,6 +124,66 @@ TEST_F(EventLog, ComponentDestroyedWhilePendingMessagesRunShowsNoMenu) {
   EXPECT_TRUE(menu.AutoPopup);
 }
 
+// The program ends from inside the icon's events; whichever event destroys the component, the
+// component touches nothing of itself afterwards and fires nothing more (ASan watches).
+TEST_F(TrayFixture, ComponentDestroyedFromInsideAnyOfItsEvents) {
+  constexpr std::intptr_t kTick = 0;  // an animation tick instead of a notice
+  struct Row {
+    const char* name;
+    std::intptr_t earlier;  // delivered first, destroying nothing (0: none)
+    std::intptr_t notice;
+    const char* destroyer;
+  };
+  const Row rows[] = {
+      {"click", kLDown, kLUp, "click"},
+      {"left press", 0, kLDown, "down"},
+      {"left release", 0, kLUp, "up"},
+      {"right release with a menu", 0, kRUp, "up"},
+      {"middle press", 0, kMDown, "down"},
+      {"mouse move", 0, kMouseMove, "move"},
+      {"double click", 0, kLDbl, "dblclick"},
+      {"animation tick", 0, kTick, "animate"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TPopupMenu menu{.Handle = 42};
+    tray_.reset();  // before the next one: its window would pass for the new one's
+    tray_ = std::make_unique<TTrayIcon>(shell_, &owner_);
+    ShowWithPictures();
+    tray_->SetPopupMenu(&menu);
+    tray_->SetAnimate(true);
+    std::vector<std::string> fired;
+    const auto event = [&](std::string name) {
+      fired.push_back(name);
+      if (name == row.destroyer) tray_.reset();
+    };
+    tray_->OnClick = [event](TCustomTrayIcon&) { event("click"); };
+    tray_->OnDblClick = [event](TCustomTrayIcon&) { event("dblclick"); };
+    tray_->OnMouseDown = [event](TCustomTrayIcon&, TMouseButton, TShiftState, int, int) { event("down"); };
+    tray_->OnMouseUp = [event](TCustomTrayIcon&, TMouseButton, TShiftState, int, int) { event("up"); };
+    tray_->OnMouseMove = [event](TCustomTrayIcon&, TShiftState, int, int) { event("move"); };
+    tray_->OnAnimate = [event](TCustomTrayIcon&) { event("animate"); };
+    if (row.earlier != 0) shell_.Notice(row.earlier);
+    ASSERT_TRUE(tray_ != nullptr);
+    fired.clear();
+    shell_.ClearLog();
+
+    if (row.notice == kTick) {
+      shell_.Tick();
+    } else {
+      EXPECT_EQ(shell_.Notice(row.notice), 0);
+    }
+    EXPECT_TRUE(tray_ == nullptr);
+    EXPECT_EQ(fired, (std::vector<std::string>{row.destroyer}));
+    EXPECT_FALSE(shell_.window_alive);
+    ASSERT_EQ(shell_.sent.size(), 1u) << "only the removal on destruction";
+    EXPECT_EQ(shell_.sent[0].command, Cmd::kDelete);
+    EXPECT_EQ(shell_.image_fetches, 0);
+    EXPECT_TRUE(shell_.calls.empty()) << "no menu for a component that is gone";
+    EXPECT_TRUE(menu.AutoPopup);
+  }
+}
+
 TEST_F(TrayFixture, BalloonNoticesAndNifInfo) {
   struct Row {
     const char* name;

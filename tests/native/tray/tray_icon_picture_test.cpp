@@ -138,6 +138,28 @@ TEST_F(TrayFixture, IconKeepsItsOwnCopy) {
   EXPECT_NE(tray_->Icon(), tray_->ShownImage());
 }
 
+// Given one of its own pictures, the component must copy it before letting go of the old one.
+TEST_F(TrayFixture, IconGivenItsOwnPictureKeepsValidCopies) {
+  struct Row {
+    const char* name;
+    int index;  // picture shown before the assignment
+    IconHandle (TTrayIcon::*picture)() const;
+    const char* expected;
+  };
+  const Row rows[] = {{"its base picture", 0, &TTrayIcon::Icon, "base"},
+                      {"the picture it shows", 1, &TTrayIcon::ShownImage, "state1"}};
+  ShowWithPictures();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    tray_->SetIconIndex(row.index);
+    tray_->SetIcon((*tray_.*row.picture)());
+    EXPECT_EQ(shell_.NameOf(tray_->Icon()), row.expected);
+    EXPECT_EQ(shell_.NameOf(tray_->ShownImage()), row.expected);
+    EXPECT_NE(tray_->Icon(), tray_->ShownImage());
+    EXPECT_EQ(Last().picture, row.expected);
+  }
+}
+
 TEST_F(TrayFixture, RefusedAddRaisesKeepsVisibleAndASecondTrueDoesNothing) {
   shell_.refuse_add = true;
   try {

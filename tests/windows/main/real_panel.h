@@ -1,6 +1,7 @@
 #pragma once
-// The panel put together as the program does it: the real window, registry, service manager,
-// launcher and tray icon around TForm1; boxes go to a recording fake. And a message loop to run.
+// The panel put together by the program's own wiring (Panel): the real window, registry, service
+// manager, launcher and tray icon around TForm1; boxes go to a recording fake. And the program's
+// message loop, run a piece at a time.
 #include <windows.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
+#include "main/panel.h"
 #include "main/tform1.h"
 #include "main/tray_parts.h"
 #include "platform/win32/form_window.h"
@@ -17,31 +19,25 @@
 
 namespace vel::testing {
 
-// Runs the message loop (timer included) until `done` holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
+// Delivers messages as the program's loop does (timer and dialog keys included) until `done`
+// holds or the time is up.
+inline bool PumpUntil(HWND main_window, const std::function<bool()>& done, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
   for (;;) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DeliverMessage(main_window, message);
     if (done()) return true;
     if (GetTickCount() - start > timeout_ms) return false;
     Sleep(20);
   }
 }
 
-inline void PumpFor(DWORD milliseconds) {
-  PumpUntil([] { return false; }, milliseconds);
-}
-
 struct RealPanel {
-  RealPanel() {
-    window.SetEvents({[this](std::string_view c) { form.Dispatch(c); }, [this] { return form.FormCloseQuery(); }});
-    form.Run([this] { tray.Create(form, window.Handle()); });
-    form.FormCreate();
-    window.ShowFirstTime();
+  bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
+    return testing::PumpUntil(window.Handle(), done, timeout_ms);
+  }
+  void PumpFor(DWORD milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
   }
 
   win32::FormWindow window{MainFormLayout()};
@@ -49,9 +45,9 @@ struct RealPanel {
   fakes::FakeDialogs dialogs;
   std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
   win32::ShellLauncher launcher;
-  TForm1 form{FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe",
-                              DrawAccessProbeNumber, [this](int index) { tray.ShowImage(index); }}};
-  TrayParts tray;
+  Panel panel{window, FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe"}};
+  TForm1& form = panel.form;
+  TrayParts& tray = panel.tray;
 };
 
 }  // namespace vel::testing

@@ -39,8 +39,6 @@ using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
 namespace v = contract::value;
-using testing::PumpFor;
-using testing::PumpUntil;
 
 constexpr int kStateRow = 1, kVersionPanel = 3;
 constexpr int kRecordCountRow = 4, kServiceStartRow = 15, kServiceStopRow = 16;
@@ -105,7 +103,7 @@ class StatusMonitorStandInTest : public ::testing::Test {
   bool ShowsState(const char* text, int image) { return State() == text && TrayImage() == image; }
   // Waits for the timer's refresh to show the state.
   bool RefreshShows(const char* text, int image) {
-    return PumpUntil([&] { return ShowsState(text, image); }, kTwoTicksMs);
+    return panel.PumpUntil([&] { return ShowsState(text, image); }, kTwoTicksMs);
   }
 
   CleanStart clean_start;
@@ -131,7 +129,7 @@ TEST_F(StatusMonitorStandInTest, FollowsTheServiceFromNotInstalledToRunningAndSt
   EXPECT_EQ(window.Status().PanelText(kVersionPanel), "7.5-стенд");
 
   // The message the service left comes up once, already emptied, and not again.
-  PumpFor(kTwoTicksMs);
+  panel.PumpFor(kTwoTicksMs);
   EXPECT_THAT(dialogs.shown, ElementsAre(fakes::ShownBox{"message", "Обновите клиент", kOneOffMessageCaption}));
   EXPECT_EQ(standin::ReadString(SettingsKeyForWriting().get(), v::kOneOffMessage), "");
 
@@ -153,7 +151,7 @@ TEST_F(StatusMonitorStandInTest, NonStringStatusValueFailsTheRefreshWithoutStack
   std::size_t boxes_while_first_open = 0;
   dialogs.while_open = [&](const fakes::ShownBox&) {
     if (dialogs.shown.size() != 1) return;
-    PumpFor(kTwoTicksMs);  // the timer fires behind the open box
+    panel.PumpFor(kTwoTicksMs);  // the timer fires behind the open box
     boxes_while_first_open = dialogs.shown.size();
   };
   form.Dispatch("N4");
@@ -162,7 +160,7 @@ TEST_F(StatusMonitorStandInTest, NonStringStatusValueFailsTheRefreshWithoutStack
   EXPECT_EQ(State(), "Остановлен") << "the failed refreshes must not have reached the state";
 
   dialogs.while_open = nullptr;
-  PumpUntil([&] { return dialogs.shown.size() >= 2; }, kTwoTicksMs);
+  panel.PumpUntil([&] { return dialogs.shown.size() >= 2; }, kTwoTicksMs);
   EXPECT_THAT(dialogs.shown, SizeIs(::testing::Ge(2u)));
   EXPECT_THAT(dialogs.Texts("error"), Each(std::string("Invalid data type for 'record_cnt'")));
 }

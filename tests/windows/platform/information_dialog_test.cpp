@@ -20,10 +20,16 @@ struct Seen {
   RECT bounds{};
   int buttons = 0;
   bool has_icon = false;
+  bool closed_by_deadline = false;
 };
+
+// A key that fails to close the box must fail the test instead of holding the Wine prefix until
+// the test's time runs out: past this deadline the box is ended from inside its own loop.
+constexpr UINT kDeadlineMs = 10000;
 
 std::function<void(HWND)> g_inspect;
 WPARAM g_key = VK_RETURN;
+bool g_closed_by_deadline = false;
 
 void CALLBACK FindAndAnswer(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND dialog = FindWindowW(L"#32770", kApplicationTitleW);
@@ -32,6 +38,14 @@ void CALLBACK FindAndAnswer(HWND, UINT, UINT_PTR timer, DWORD) {
   g_inspect(dialog);
   HWND focus = GetFocus();
   PostMessageW(focus ? focus : dialog, WM_KEYDOWN, g_key, 0);
+}
+
+void CALLBACK CloseAtDeadline(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(L"#32770", kApplicationTitleW);
+  if (!dialog) return;  // not up yet: the next tick tries again
+  KillTimer(nullptr, timer);
+  g_closed_by_deadline = true;
+  EndDialog(dialog, IDCANCEL);
 }
 
 BOOL CALLBACK CountChild(HWND child, LPARAM seen_pointer) {
@@ -61,14 +75,20 @@ Seen ShowAndAnswer(const std::string& text, WPARAM key) {
     GetWindowRect(dialog, &seen.bounds);
     EnumChildWindows(dialog, CountChild, reinterpret_cast<LPARAM>(&seen));
   };
-  SetTimer(nullptr, 0, 50, FindAndAnswer);
+  g_closed_by_deadline = false;
+  const UINT_PTR answer = SetTimer(nullptr, 0, 50, FindAndAnswer);
+  const UINT_PTR deadline = SetTimer(nullptr, 0, kDeadlineMs, CloseAtDeadline);
   ShowInformationDialog(nullptr, text);
+  KillTimer(nullptr, answer);
+  KillTimer(nullptr, deadline);
+  seen.closed_by_deadline = g_closed_by_deadline;
   return seen;
 }
 
 TEST(InformationDialog, CentredCaptionedWithOneButtonAndATaskbarButton) {
   const Seen seen = ShowAndAnswer("Авторизация прошла успешно!", VK_RETURN);
   ASSERT_TRUE(seen.found);
+  EXPECT_FALSE(seen.closed_by_deadline) << "Enter did not close the box";
   EXPECT_EQ(seen.caption, L"Запись на прием");
   EXPECT_EQ(seen.text, L"Авторизация прошла успешно!");
   EXPECT_EQ(seen.buttons, 1);
@@ -82,7 +102,8 @@ TEST(InformationDialog, CentredCaptionedWithOneButtonAndATaskbarButton) {
 
 TEST(InformationDialog, EscapeClosesItToo) {
   const Seen seen = ShowAndAnswer("Обновлений не найдено", VK_ESCAPE);
-  EXPECT_TRUE(seen.found);  // reaching here means the box closed
+  ASSERT_TRUE(seen.found);
+  EXPECT_FALSE(seen.closed_by_deadline) << "Esc did not close the box";
 }
 
 TEST(InformationDialog, LongTextWrapsAtHalfTheScreenAndLineBreaksAreKept) {
@@ -91,6 +112,7 @@ TEST(InformationDialog, LongTextWrapsAtHalfTheScreenAndLineBreaksAreKept) {
   text += "\rвторая строка\nтретья";
   const Seen seen = ShowAndAnswer(text, VK_RETURN);
   ASSERT_TRUE(seen.found);
+  EXPECT_FALSE(seen.closed_by_deadline) << "Enter did not close the box";
   EXPECT_LE(seen.bounds.right - seen.bounds.left, GetSystemMetrics(SM_CXSCREEN) / 2 + 60);
   EXPECT_NE(seen.text.find(L"\r\nвторая строка\r\nтретья"), std::wstring::npos);
 }

@@ -1,0 +1,37 @@
+#include "main/panel.h"
+
+#include <utility>
+
+namespace vel {
+
+namespace {
+FormEnvironment WithTrayImage(FormEnvironment environment, TrayParts& tray) {
+  environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
+  return environment;
+}
+}  // namespace
+
+Panel::Panel(win32::FormWindow& main_window, FormEnvironment environment)
+    : window(main_window), form(WithTrayImage(std::move(environment), tray)) {
+  window.SetEvents({[this](std::string_view component) { form.Dispatch(component); },
+                    [this] { return form.FormCloseQuery(); }});
+  form.Run([this] { tray.Create(form, window.Handle()); });
+  form.FormCreate();
+  window.ShowFirstTime();
+}
+
+Panel::~Panel() { window.SetEvents({}); }
+
+void DeliverMessage(HWND main_window, MSG& message) {
+  if (IsWindow(main_window) && IsDialogMessageW(main_window, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+int RunMessageLoop(HWND main_window) {
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DeliverMessage(main_window, message);
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace vel
