@@ -115,7 +115,11 @@ void HttpClient::SetProgress(ProgressSink* sink) { impl_->progress = sink; }
 
 std::string HttpClient::GetText(std::string_view url) {
   const ByteBuffer body = impl_->Exchange(url, Impl::Kind::kText);
-  return std::string(body.begin(), body.end());
+  try {
+    return std::string(body.begin(), body.end());
+  } catch (const std::bad_alloc&) {
+    Fail(kOutOfMemoryText);
+  }
 }
 
 void HttpClient::GetFile(std::string_view url, ByteBuffer& buffer) {

@@ -41,6 +41,14 @@ TestServer::Script AnswerEach(std::string answer) {
   };
 }
 
+// Answers the first request, then closes.
+TestServer::Script AnswerOnce(std::string answer) {
+  return [answer](ServerConnection& c, int) {
+    c.ReadRequest();
+    c.Send(answer);
+  };
+}
+
 std::string FailureText(const std::function<void()>& request) {
   try {
     request();
@@ -48,6 +56,18 @@ std::string FailureText(const std::function<void()>& request) {
     return failure.what();
   }
   return "(no failure)";
+}
+
+// The body (of a text request, or of a download into a fresh buffer), or the failure's text.
+std::string BodyOrFailure(HttpClient& client, const std::string& url, bool download = false) {
+  try {
+    if (!download) return client.GetText(url);
+    ByteBuffer buffer;
+    client.GetFile(url, buffer);
+    return std::string(buffer.begin(), buffer.end());
+  } catch (const RequestFailure& failure) {
+    return failure.what();
+  }
 }
 
 std::string MalformedText(std::string_view detail) {
@@ -250,13 +270,7 @@ TEST(Progress, EveryBeginComesWithTheBodyAndHasItsEnd) {
     });
     HttpClient client(kQuick);
     client.SetProgress(&progress);
-    std::string outcome;
-    try {
-      outcome = client.GetText(server.Url() + "/p");
-    } catch (const RequestFailure& failure) {
-      outcome = failure.what();
-    }
-    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(BodyOrFailure(client, server.Url() + "/p"), row.outcome);
     EXPECT_EQ(progress.events, row.events);
     EXPECT_TRUE(waits_met) << "a report came only after bytes the server held back for it";
   }
@@ -278,10 +292,7 @@ TEST(Bodies, KindsOfBodyAndTheirProgress) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TestServer server([&](ServerConnection& c, int) {
-      c.ReadRequest();
-      c.Send(row.answer);
-    });
+    TestServer server(AnswerOnce(row.answer));
     HttpClient client(kQuick);
     ProgressRecorder progress;
     client.SetProgress(&progress);
@@ -405,13 +416,7 @@ TEST(Outcome, OnlyAFewContinuesAreSkippedAndNoOtherInterimAnswer) {
     SCOPED_TRACE(row.name);
     TestServer server(AnswerEach(row.answer));
     HttpClient client(kQuick);
-    std::string outcome;
-    try {
-      outcome = client.GetText(server.Url() + "/i");
-    } catch (const RequestFailure& failure) {
-      outcome = failure.what();
-    }
-    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(BodyOrFailure(client, server.Url() + "/i"), row.outcome);
   }
 }
 
@@ -521,19 +526,7 @@ TEST(Transport, ATextRequestHasAnEndADownloadOnlyTheIdleRule) {
       }
     });
     HttpClient client({10000ms, 10000ms, 10000ms, 300ms});
-    std::string outcome;
-    try {
-      if (row.download) {
-        ByteBuffer buffer;
-        client.GetFile(server.Url() + "/f", buffer);
-        outcome.assign(buffer.begin(), buffer.end());
-      } else {
-        outcome = client.GetText(server.Url() + "/t");
-      }
-    } catch (const RequestFailure& failure) {
-      outcome = failure.what();
-    }
-    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(BodyOrFailure(client, server.Url() + "/t", row.download), row.outcome);
   }
 }
 
@@ -598,10 +591,7 @@ TEST(Malformed, BrokenAnswersFailClearlyAndFillNothing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TestServer server([&](ServerConnection& c, int) {
-      c.ReadRequest();
-      c.Send(row.answer);
-    });
+    TestServer server(AnswerOnce(row.answer));
     HttpClient client(kQuick);
     ProgressRecorder progress;
     client.SetProgress(&progress);
@@ -627,13 +617,7 @@ TEST(Limits, AHeaderMayExceedEightKilobytesButNot64KiB) {
     TestServer server(AnswerEach(
         Answer("HTTP/1.1 200 OK", "ok", "Set-Cookie: pad=" + std::string(row.padding, 'p') + "\r\n")));
     HttpClient client(kQuick);
-    std::string outcome;
-    try {
-      outcome = client.GetText(server.Url() + "/h");
-    } catch (const RequestFailure& failure) {
-      outcome = failure.what();
-    }
-    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(BodyOrFailure(client, server.Url() + "/h"), row.outcome);
   }
 }
 
@@ -678,38 +662,24 @@ TEST(Limits, TextAnswersStopAtOneMebibyte) {
     const char* name;
     std::string answer;
     bool download;
-    std::string outcome;  // the body's size, or the failure
+    std::string outcome;
   } rows[] = {
-      {"text of exactly 1 MiB", Answer("HTTP/1.1 200 OK", mib), false, std::to_string(kMiB)},
+      {"text of exactly 1 MiB", Answer("HTTP/1.1 200 OK", mib), false, mib},
       {"text above it by its length", too_large, false, refused},
       {"text above it in chunks",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n" + mib +
            "\r\n1\r\nt\r\n0\r\n\r\n",
        false, refused},
       {"text above it until the close", "HTTP/1.0 200 OK\r\n\r\n" + mib + "t", false, refused},
-      {"download above it", too_large, true, std::to_string(kMiB + 1)},
+      {"download above it", too_large, true, mib + "t"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TestServer server([&](ServerConnection& c, int) {
-      c.ReadRequest();
-      c.Send(row.answer);
-    });
+    TestServer server(AnswerOnce(row.answer));
     HttpClient client(kQuick);
-    std::string outcome;
-    try {
-      ByteBuffer buffer;
-      if (row.download) {
-        client.GetFile(server.Url() + "/f", buffer);
-      } else {
-        const std::string text = client.GetText(server.Url() + "/t");
-        buffer.assign(text.begin(), text.end());
-      }
-      outcome = std::to_string(buffer.size());
-    } catch (const RequestFailure& failure) {
-      outcome = failure.what();
-    }
-    EXPECT_EQ(outcome, row.outcome);
+    const std::string outcome = BodyOrFailure(client, server.Url() + "/t", row.download);
+    EXPECT_TRUE(outcome == row.outcome)  // not printed whole: a mebibyte of "t"
+        << "got " << outcome.size() << " bytes: " << outcome.substr(0, 200);
   }
 }
 
