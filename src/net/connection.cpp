@@ -1,6 +1,10 @@
 #include "net/connection.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
@@ -13,16 +17,60 @@ namespace asio = boost::asio;
 using boost::system::error_code;
 
 // Shared with the completion handler, so a handler that only runs after its deadline
-// (a cancelled look-up, say) still writes into live memory.
+// (a cancelled connect, say) still writes into live memory.
 struct Outcome {
   bool done = false;
   error_code ec;
   std::size_t count = 0;
 };
 
+// Shared with the look-up's thread, which may outlive the connection and the client.
+struct LookupState {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  HostAddresses found;
+};
+
+HostAddresses LookUpUntil(const HostLookup& lookup, const std::string& host, int port,
+                          Connection::Clock::time_point deadline) {
+  auto state = std::make_shared<LookupState>();
+  std::thread([state, lookup, host, port] {
+    HostAddresses found;
+    try {
+      found = lookup(host, port);
+    } catch (const std::bad_alloc&) {
+      found.ec = asio::error::no_memory;
+    } catch (...) {
+      found.ec = asio::error::host_not_found;
+    }
+    {
+      std::lock_guard lock(state->mutex);
+      state->found = std::move(found);
+      state->done = true;
+    }
+    state->finished.notify_all();
+  }).detach();
+  std::unique_lock lock(state->mutex);
+  if (!state->finished.wait_until(lock, deadline, [&] { return state->done; })) {
+    return {asio::error::timed_out, {}};
+  }
+  return std::move(state->found);
+}
+
 }  // namespace
 
-Connection::Connection() : resolver_(io_), socket_(io_) {}
+HostAddresses SystemLookup(const std::string& host, int port) {
+  asio::io_context io;
+  asio::ip::tcp::resolver resolver(io);
+  HostAddresses out;
+  const auto results = resolver.resolve(host, std::to_string(port),
+                                        asio::ip::tcp::resolver::numeric_service, out.ec);
+  for (const auto& entry : results) out.endpoints.push_back(entry.endpoint());
+  return out;
+}
+
+Connection::Connection(HostLookup lookup) : lookup_(std::move(lookup)), socket_(io_) {}
 
 Connection::~Connection() { Close(); }
 
@@ -36,7 +84,6 @@ bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
   // Cancel first and let the operation hand back its buffers, then close: Windows keeps a
   // socket with an operation still pending alive, and the server would never see the close.
   error_code ignored;
-  resolver_.cancel();
   socket_.cancel(ignored);
   io_.restart();
   const auto grace = Clock::now() + std::chrono::milliseconds(200);
@@ -48,22 +95,13 @@ bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
   return false;
 }
 
-error_code Connection::Open(const std::string& host, int port,
-                            std::chrono::milliseconds timeout) {
+error_code Connection::Open(const std::string& host, int port, Clock::time_point deadline) {
   Close();
-  const auto deadline = Clock::now() + timeout;
-  auto resolved = std::make_shared<Outcome>();
-  auto endpoints = std::make_shared<asio::ip::tcp::resolver::results_type>();
-  resolver_.async_resolve(host, std::to_string(port), asio::ip::tcp::resolver::numeric_service,
-                          [resolved, endpoints](const error_code& ec, auto results) {
-                            resolved->done = true;
-                            resolved->ec = ec;
-                            *endpoints = std::move(results);
-                          });
-  if (!RunUntil(resolved->done, deadline)) return asio::error::timed_out;
-  if (resolved->ec) return resolved->ec;
+  const HostAddresses found = LookUpUntil(lookup_, host, port, deadline);
+  if (found.ec) return found.ec;
+  if (found.endpoints.empty()) return asio::error::host_not_found;
   auto connected = std::make_shared<Outcome>();
-  asio::async_connect(socket_, *endpoints, [connected](const error_code& ec, const auto&) {
+  asio::async_connect(socket_, found.endpoints, [connected](const error_code& ec, const auto&) {
     connected->done = true;
     connected->ec = ec;
   });

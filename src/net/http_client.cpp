@@ -1,6 +1,8 @@
 #include "net/http_client.h"
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 
 #include <boost/beast/http/error.hpp>
@@ -12,6 +14,7 @@
 #include "net/response_parser.h"
 #include "net/socket_errors.h"
 #include "net/url.h"
+#include "platform/text.h"
 
 namespace vel::net {
 namespace {
@@ -23,6 +26,11 @@ using Clock = Connection::Clock;
 
 // The most one read takes from the socket, and so the step of the progress reports.
 constexpr std::size_t kBlockSize = 32768;
+// "100 Continue" answers skipped in a row before the server counts as broken.
+constexpr int kMostContinues = 5;
+
+constexpr const char* kOutOfMemoryText = "Недостаточно памяти для ответа сервера.";
+constexpr const char* kInternalFailureText = "Внутренняя ошибка при обмене с сервером.";
 
 struct MalformedText {
   http::error error;
@@ -61,9 +69,12 @@ std::string MalformedResponseText(std::string_view detail) {
 }  // namespace
 
 struct HttpClient::Impl {
-  explicit Impl(Timeouts t) : timeouts(t) {}
+  Impl(Timeouts t, HostLookup lookup) : timeouts(t), connection(std::move(lookup)) {}
 
-  ByteBuffer Exchange(std::string_view url_text);
+  enum class Kind { kText, kFile };
+  // Whatever goes wrong inside, the caller sees a RequestFailure and a dropped connection.
+  ByteBuffer Exchange(std::string_view url_text, Kind kind);
+  ByteBuffer ExchangeOrThrow(std::string_view url_text);
   // nullopt: a reused connection turned out dead before any answer came; try a new one.
   std::optional<ByteBuffer> Transact(const Url& url, const std::string& request, bool reused);
   void ReadHeader(ResponseParser& parser, bool reused, std::string& status_line, bool& stale);
@@ -72,7 +83,9 @@ struct HttpClient::Impl {
   // Feeds the parser; returns the bytes it took. Malformed input fails.
   std::size_t Feed(ResponseParser& parser, const char* data, std::size_t size);
   void FeedBlock(ResponseParser& parser, std::size_t size);
-  Clock::time_point ReadDeadline() const { return Clock::now() + timeouts.read; }
+  Clock::time_point ReadDeadline() const {
+    return std::min(Clock::now() + timeouts.read, exchange_deadline);
+  }
   void Drop() {
     connection.Close();
     pending.clear();
@@ -86,9 +99,14 @@ struct HttpClient::Impl {
   std::string connected_to;  // where the open connection goes
   std::array<char, kBlockSize> block{};
   std::string pending;  // bytes read but not yet taken by the parser
+  // Of the exchange under way: the end of a text request, and how large its body may be.
+  Clock::time_point exchange_deadline = Clock::time_point::max();
+  std::uint64_t body_limit = kBodyLimit;
 };
 
-HttpClient::HttpClient(Timeouts timeouts) : impl_(std::make_unique<Impl>(timeouts)) {}
+HttpClient::HttpClient(Timeouts timeouts) : HttpClient(timeouts, SystemLookup) {}
+HttpClient::HttpClient(Timeouts timeouts, HostLookup lookup)
+    : impl_(std::make_unique<Impl>(timeouts, std::move(lookup))) {}
 HttpClient::~HttpClient() = default;
 
 const ProxySettings& HttpClient::Proxy() const { return impl_->proxy; }
@@ -96,21 +114,45 @@ void HttpClient::SetProxy(ProxySettings proxy) { impl_->proxy = std::move(proxy)
 void HttpClient::SetProgress(ProgressSink* sink) { impl_->progress = sink; }
 
 std::string HttpClient::GetText(std::string_view url) {
-  const ByteBuffer body = impl_->Exchange(url);
-  return std::string(body.begin(), body.end());
+  const ByteBuffer body = impl_->Exchange(url, Impl::Kind::kText);
+  try {
+    return std::string(body.begin(), body.end());
+  } catch (const std::bad_alloc&) {
+    Fail(kOutOfMemoryText);
+  }
 }
 
 void HttpClient::GetFile(std::string_view url, ByteBuffer& buffer) {
-  buffer = impl_->Exchange(url);
+  buffer = impl_->Exchange(url, Impl::Kind::kFile);
 }
 
-ByteBuffer HttpClient::Impl::Exchange(std::string_view url_text) {
+ByteBuffer HttpClient::Impl::Exchange(std::string_view url_text, Kind kind) {
+  const bool text = kind == Kind::kText;
+  exchange_deadline = text ? Clock::now() + timeouts.text_total : Clock::time_point::max();
+  body_limit = text ? kTextBodyLimit : kBodyLimit;
+  try {
+    return ExchangeOrThrow(url_text);
+  } catch (const RequestFailure&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    Drop();
+    Fail(kOutOfMemoryText);
+  } catch (...) {
+    // A half-read answer leaves the connection unusable, whatever broke off the reading.
+    Drop();
+    Fail(kInternalFailureText);
+  }
+}
+
+ByteBuffer HttpClient::Impl::ExchangeOrThrow(std::string_view url_text) {
   const Url url = ParseUrl(url_text);
   const bool via_proxy = !proxy.host.empty();
   const std::string host = via_proxy ? proxy.host : url.host;
   const int port = via_proxy ? proxy.port : url.port;
+  // Through a proxy the target host counts too: a proxy may tie a connection to its first one.
   const std::string destination =
-      (via_proxy ? "proxy " : "") + host + " " + std::to_string(port);
+      host + " " + std::to_string(port) +
+      (via_proxy ? " for " + url.host + " " + std::to_string(url.port) : "");
   if (connection.IsOpen() &&
       (destination != connected_to || !connection.StillOpenWhileIdle())) {
     Drop();
@@ -120,7 +162,8 @@ ByteBuffer HttpClient::Impl::Exchange(std::string_view url_text) {
     const bool reused = connection.IsOpen();
     if (!reused) {
       pending.clear();
-      if (const error_code ec = connection.Open(host, port, timeouts.connect)) {
+      const auto deadline = std::min(Clock::now() + timeouts.connect, exchange_deadline);
+      if (const error_code ec = connection.Open(host, port, deadline)) {
         Fail(SocketErrorText(ec));
       }
       connected_to = destination;
@@ -136,9 +179,9 @@ std::optional<ByteBuffer> HttpClient::Impl::Transact(const Url& url, const std::
     if (reused && ec != asio::error::timed_out) return std::nullopt;
     Fail(SocketErrorText(ec));
   }
-  for (;;) {
+  for (int continues = 0;; ++continues) {
     ByteBuffer body;
-    ResponseParser parser(&body, progress);
+    ResponseParser parser(&body, progress, body_limit);
     std::string status_line;
     bool stale = false;
     ReadHeader(parser, reused, status_line, stale);
@@ -147,7 +190,11 @@ std::optional<ByteBuffer> HttpClient::Impl::Transact(const Url& url, const std::
     for (const std::string& cookie : parser.SetCookies()) {
       cookies.Store(url.host, url.target, cookie);
     }
-    if (parser.Status() / 100 == 1) continue;  // "100 Continue": the answer follows
+    if (parser.Status() == 100) {  // the answer follows
+      if (continues < kMostContinues) continue;
+      Drop();
+      Fail(MalformedResponseText("слишком много промежуточных ответов"));
+    }
     if (parser.Status() / 100 != 2 || parser.HasLocation()) {
       DrainErrorBody(parser);
       Drop();
@@ -165,7 +212,14 @@ std::size_t HttpClient::Impl::Feed(ResponseParser& parser, const char* data, std
     error_code ec;
     const std::size_t used = parser.put(asio::const_buffer(data + taken, size - taken), ec);
     taken += used;
-    if (ec == http::error::need_more) break;
+    if (ec == http::error::need_more) {
+      if (parser.is_header_done() && size - taken > kChunkLineLimit) {
+        parser.EndProgress();
+        Drop();
+        Fail(MalformedResponseText("слишком длинная строка блока"));
+      }
+      break;
+    }
     if (ec) {
       parser.EndProgress();
       Drop();
@@ -203,6 +257,8 @@ void HttpClient::Impl::ReadHeader(ResponseParser& parser, bool reused, std::stri
     std::size_t count = 0;
     const error_code ec = connection.ReadSome(block.data(), block.size(), ReadDeadline(), count);
     if (ec) {
+      // A close inside the status line is a close before the answer began.
+      const bool status_line_cut = pending.find("\r\n") == std::string::npos;
       Drop();
       const bool closed = ec == asio::error::eof;
       if (!received && reused && (closed || ec == asio::error::connection_reset ||
@@ -210,18 +266,22 @@ void HttpClient::Impl::ReadHeader(ResponseParser& parser, bool reused, std::stri
         stale = true;
         return;
       }
-      if (closed && received) Fail(MalformedResponseText("заголовок оборван"));
+      if (closed && received && !status_line_cut) {
+        Fail(MalformedResponseText("заголовок оборван"));
+      }
       Fail(closed ? std::string(kClosedGracefully) : SocketErrorText(ec));
     }
     received = true;
     pending.append(block.data(), count);
   }
-  status_line = head.substr(0, head.find_first_of("\r\n"));
+  // Proxies answer in the system's code page, Russian reason phrases included.
+  status_line = Cp1251ToUtf8(head.substr(0, head.find_first_of("\r\n")));
 }
 
 void HttpClient::Impl::ReadBody(ResponseParser& parser) {
   parser.eager(true);
   try {
+    parser.StartBody();
     if (!pending.empty() && !parser.is_done()) {
       pending.erase(0, Feed(parser, pending.data(), pending.size()));
       parser.ReportProgress();  // the bytes that came with the header
@@ -232,8 +292,9 @@ void HttpClient::Impl::ReadBody(ResponseParser& parser) {
           connection.ReadSome(block.data(), block.size(), ReadDeadline(), count);
       if (ec == asio::error::eof) {
         Drop();
-        if (parser.chunked()) Fail(std::string(kClosedGracefully));
-        // A body that runs until the close ends here; a Content-Length body may end short.
+        // Only a body that runs until the close ends here: a download cut short must never
+        // pass for the whole file.
+        if (!parser.need_eof()) Fail(std::string(kClosedGracefully));
         break;
       }
       if (ec) {

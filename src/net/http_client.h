@@ -3,6 +3,7 @@
 // It sends a fixed set of header lines, keeps cookies for the run, follows no redirect,
 // keeps one connection open for reuse and reports the body's progress.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,13 +35,22 @@ struct Timeouts {
   std::chrono::milliseconds connect{30000};     // name look-up and connecting
   std::chrono::milliseconds read{60000};        // without a byte from the server
   std::chrono::milliseconds error_body{2000};   // reading the body of a failed answer
+  // A text answer (login, ping, versions) is small: a server that trickles one byte at a time
+  // must not hold the window for ever. Downloads keep only the idle rule above.
+  std::chrono::milliseconds text_total{120000};
 };
+
+// The addresses of a host, or why there are none (net/connection.h).
+struct HostAddresses;
+// Looks a host up, blocking; the system's resolver unless a test puts its own in its place.
+using HostLookup = std::function<HostAddresses(const std::string& host, int port)>;
 
 using ByteBuffer = std::vector<char>;
 
 class HttpClient {
  public:
   explicit HttpClient(Timeouts timeouts = {});
+  HttpClient(Timeouts timeouts, HostLookup lookup);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

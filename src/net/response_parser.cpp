@@ -34,10 +34,11 @@ void PreferHugePages(ByteBuffer& buffer) {
 
 }  // namespace
 
-ResponseParser::ResponseParser(ByteBuffer* body, ProgressSink* progress)
+ResponseParser::ResponseParser(ByteBuffer* body, ProgressSink* progress,
+                               std::uint64_t body_limit)
     : body_(body), progress_(progress) {
   header_limit(kHeaderLimit);
-  body_limit(kBodyLimit);
+  this->body_limit(body_limit);
 }
 
 ResponseParser::~ResponseParser() = default;
@@ -64,7 +65,11 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
     body_->reserve(body_->size() + std::min(total, kMostReservedAtOnce));
     PreferHugePages(*body_);
   }
-  BeginProgress(static_cast<std::int64_t>(total));
+}
+
+void ResponseParser::StartBody() {
+  if (is_done() || chunked()) return;  // no body, or reported chunk by chunk
+  BeginProgress(static_cast<std::int64_t>(content_length().value_or(0)));
 }
 
 std::size_t ResponseParser::on_body_impl(std::string_view body, boost::system::error_code&) {

@@ -18,13 +18,18 @@ class ProgressSink;
 // A header larger than this is not an answer from our servers. A cookie-heavy proxy page
 // still fits; the 8 KB default could cut off a legitimate one.
 inline constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// Beast bounds only the header: a chunk's size line, its extensions and the trailer
+// could otherwise grow for ever. They get the header's limit.
+inline constexpr std::size_t kChunkLineLimit = kHeaderLimit;
 // Far above any file the panel downloads, and still well inside a 32-bit address space.
 inline constexpr std::uint64_t kBodyLimit = 512ull * 1024 * 1024;
+// Login, ping and version answers are a few bytes; anything this large is not one of them.
+inline constexpr std::uint64_t kTextBodyLimit = 1024 * 1024;
 
 class ResponseParser : public boost::beast::http::basic_parser<false> {
  public:
   // `body` receives the body, nullptr discards it; `progress` may be nullptr.
-  ResponseParser(ByteBuffer* body, ProgressSink* progress);
+  ResponseParser(ByteBuffer* body, ProgressSink* progress, std::uint64_t body_limit);
   ~ResponseParser() override;
 
   int Status() const { return status_; }
@@ -38,6 +43,9 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
     progress_ = nullptr;
   }
 
+  // Once the header is in: a body read by length or until the close begins its report now,
+  // before its first bytes arrive, so a slow server still shows the bar.
+  void StartBody();
   // After each piece of input: one progress report for the bytes it brought.
   void ReportProgress();
   // Ends an open transfer report (also when the exchange fails half-way).

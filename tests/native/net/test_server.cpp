@@ -12,6 +12,8 @@ using asio::ip::tcp;
 ServerConnection::ServerConnection(TestServer& server, tcp::socket socket)
     : server_(server), socket_(std::move(socket)) {}
 
+std::string ServerConnection::ServerUrl() const { return server_.Url(); }
+
 std::string ServerConnection::ReadRequest() {
   char data[4096];
   for (;;) {

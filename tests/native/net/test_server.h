@@ -3,6 +3,7 @@
 // own thread. It records every request's raw bytes and answers as the test's script says.
 // Built for Windows too, so the same tests run under Wine against real Winsock.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,35 @@ namespace vel::net::testing {
 
 class TestServer;
 
+// Set once on one thread, awaited on another: a step that must wait for the other side.
+class Signal {
+ public:
+  void Set() {
+    {
+      std::lock_guard lock(mutex_);
+      set_ = true;
+    }
+    set_cv_.notify_all();
+  }
+  // False when `limit` passed first; the limit only keeps a broken client from hanging a test.
+  bool WaitFor(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return set_cv_.wait_for(lock, limit, [&] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable set_cv_;
+  bool set_ = false;
+};
+
 // One accepted connection as the script sees it.
 class ServerConnection {
  public:
   ServerConnection(TestServer& server, boost::asio::ip::tcp::socket socket);
 
+  // "http://127.0.0.1:<port>" of the server this connection came to.
+  std::string ServerUrl() const;
   // One request up to its empty line, recorded; "" when the client closed first.
   std::string ReadRequest();
   void Send(std::string_view bytes);
