@@ -195,8 +195,11 @@ void CookieJar::Store(std::string_view host, std::string_view target,
       if (const auto date = ParseCookieDate(value)) expires = date;
     }
   }
-  // Max-Age, when given, decides alone.
-  const bool expired = max_age_expires ? *max_age_expires : expires && *expires <= now_();
+  // Max-Age, when given, decides alone. Compared in seconds: the clock's own unit cannot
+  // hold the far dates some servers send.
+  const bool expired = max_age_expires
+                           ? *max_age_expires
+                           : expires && *expires <= chr::floor<chr::seconds>(now_());
   auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
     return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
   });

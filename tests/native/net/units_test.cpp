@@ -106,6 +106,7 @@ TEST(CookieJar, PastExpiryDeletesUnlessMaxAgeSaysOtherwise) {
       {"asctime form in the past", "s=x; Path=/; Expires=Sun Nov  6 08:49:37 1994", ""},
       {"a second ago", "s=x; Path=/; expires=Fri, 15 Mar 2024 11:59:59 GMT", ""},
       {"a second ahead", "s=x; Path=/; Expires=Fri, 15 Mar 2024 12:00:01 GMT", "s=x"},
+      {"far beyond the clock's range", "s=x; Path=/; Expires=Fri, 31 Dec 9999 23:59:59 GMT", "s=x"},
       {"two-digit year 23 is 2023", "s=x; Path=/; Expires=Wed, 15-Mar-23 12:00:00 GMT", ""},
       {"two-digit year 69 is 2069", "s=x; Path=/; Expires=Fri, 15-Mar-69 12:00:00 GMT", "s=x"},
       {"unparseable expiry is ignored", "s=x; Path=/; Expires=yesterday", "s=x"},
