@@ -5,24 +5,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "finding.h"
 #include "net/cookie_jar.h"
 
 namespace {
 
+using vel::fuzz::Finding;
+
 using namespace std::chrono;
 using vel::net::CookieJar;
 using vel::net::ParseCookieDate;
-
-[[noreturn]] void Finding(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "finding: %s: [%.*s]\n", what, static_cast<int>(detail.size()),
-               detail.data());
-  std::abort();
-}
 
 std::vector<std::string_view> Lines(std::string_view input) {
   std::vector<std::string_view> lines;

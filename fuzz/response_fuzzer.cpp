@@ -7,27 +7,23 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "finding.h"
 #include "net/http_client.h"
 #include "net/progress.h"
 
 namespace {
 
+using vel::fuzz::Finding;
+
 using namespace std::chrono_literals;
 using vel::net::ByteBuffer;
 using vel::net::HttpClient;
 using vel::net::RequestFailure;
-
-[[noreturn]] void Finding(const char* what) {
-  std::fprintf(stderr, "finding: %s\n", what);
-  std::abort();
-}
 
 // One listening socket for the whole run; each connection gets one answer, then the close.
 class AnsweringServer {

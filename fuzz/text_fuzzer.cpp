@@ -1,23 +1,17 @@
 // The text conversions. The first input byte picks the check, the rest is its input.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "finding.h"
 #include "platform/text.h"
 
 namespace {
 
+using vel::fuzz::Finding;
+
 using vel::DecodeUtf8;
 using vel::EncodeUtf8;
-
-[[noreturn]] void Finding(const char* what, std::string_view input) {
-  std::fprintf(stderr, "finding: %s:", what);
-  for (unsigned char c : input) std::fprintf(stderr, " %02X", c);
-  std::fprintf(stderr, "\n");
-  std::abort();
-}
 
 // Every decoded character is a Unicode scalar value; malformed input shows as U+FFFD.
 void CheckScalarValues(std::u32string_view text, std::string_view input) {

@@ -1,23 +1,14 @@
 // Address parsing: anything either fails with a RequestFailure or gives the parts a request
 // can be sent with.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "finding.h"
 #include "net/http_client.h"
 #include "net/url.h"
 
-namespace {
-
-[[noreturn]] void Finding(const char* what, std::string_view input) {
-  std::fprintf(stderr, "finding: %s: [%.*s]\n", what, static_cast<int>(input.size()),
-               input.data());
-  std::abort();
-}
-
-}  // namespace
+using vel::fuzz::Finding;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
