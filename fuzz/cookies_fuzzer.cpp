@@ -14,9 +14,8 @@
 
 namespace {
 
-using vel::fuzz::Finding;
-
 using namespace std::chrono;
+using vel::fuzz::Finding;
 using vel::net::CookieJar;
 using vel::net::ParseCookieDate;
 

@@ -18,9 +18,8 @@
 
 namespace {
 
-using vel::fuzz::Finding;
-
 using namespace std::chrono_literals;
+using vel::fuzz::Finding;
 using vel::net::ByteBuffer;
 using vel::net::HttpClient;
 using vel::net::RequestFailure;
