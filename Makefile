@@ -1,5 +1,9 @@
 # make test: set up, build everything, run every test.  make run: the panel in the demo environment.
-.PHONY: setup native windows test run clean
+# make fuzz: each fuzz target for FUZZ_SECONDS from its corpus; findings go to build/fuzz/findings/.
+.PHONY: setup native windows fuzz-build fuzz test run clean
+
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= response cookies url text
 
 setup:
 	@tools/setup.sh
@@ -12,8 +16,18 @@ windows: setup
 	cmake --preset windows
 	cmake --build --preset windows
 
-test: native windows
-	@printf 'subdirs("native")\nsubdirs("windows")\n' > build/CTestTestfile.cmake
+fuzz-build: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
+fuzz: fuzz-build
+	@failed=; for t in $(FUZZ_TARGETS); do \
+	  fuzz/run.sh build/fuzz/fuzz/fuzz_$$t $$t $(FUZZ_SECONDS) build/fuzz || failed="$$failed $$t"; \
+	done; if [ -n "$$failed" ]; then echo "findings in:$$failed (see build/fuzz/findings/)"; exit 1; fi
+
+# The fuzz build's tests replay each corpus and fuzz each target for a few seconds.
+test: native windows fuzz-build
+	@printf 'subdirs("native")\nsubdirs("windows")\nsubdirs("fuzz")\n' > build/CTestTestfile.cmake
 	tools/wine.sh --prepare
 	ctest --test-dir build --output-on-failure
 

@@ -14,9 +14,9 @@ inline constexpr std::string_view kDownloadFailedMessage = "Ошибка заг�
 // is never taken for a program.
 bool DownloadAccepted(const ByteBuffer& buffer, FileKind kind);
 
-// Writes the whole buffer to `file_name` in the working directory: first into a temporary
-// file beside it, then moved over it, so a failed write leaves no truncated program behind.
-// Fails with "Cannot create file "<full path>". <reason>".
+// Writes the whole buffer to `file_name` in the working directory through WriteWholeFile
+// (platform/files.h), so a failed write leaves no truncated program behind. Fails with
+// "Cannot create file "<full path>". <the system's reason>".
 void SaveDownload(const ByteBuffer& buffer, std::string_view file_name);
 
 // Get file with a cache-buster drawn in [0, cache_range), then the acceptance rule and the

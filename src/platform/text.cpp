@@ -117,7 +117,9 @@ std::u32string DecodeUtf8(std::string_view utf8) {
       }
       cp = (cp << 6) | (c & 0x3F);
     }
-    if (!ok) {
+    // Overlong forms, surrogates and numbers beyond Unicode are no characters either.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       out += U'\uFFFD';
       ++i;
       continue;

@@ -113,7 +113,8 @@ TEST_F(InWorkingDirectory, SaveFailureNamesTheFullPathAndTheReason) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string full = (fs::current_path() / fs::path(row.file_name)).string();
+    const std::string full =
+        (fs::current_path() / fs::path(row.file_name)).make_preferred().string();
     try {
       SaveDownload(Starting("MZ", 100001), row.file_name);
       ADD_FAILURE() << "saved";

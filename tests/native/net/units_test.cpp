@@ -73,6 +73,64 @@ TEST(CookieJar, SentBackByHostAndPath) {
   EXPECT_EQ(jar.HeaderFor("files.example", "/"), "");
 }
 
+TEST(CookieDate, EveryFormServersSendGivesTheSameInstant) {
+  using namespace std::chrono;
+  const sys_seconds instant = sys_days(1994y / November / 6) + 8h + 49min + 37s;
+  for (const char* text : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                           "Sun Nov  6 08:49:37 1994", "Sun, 06-Nov-1994 08:49:37 GMT",
+                           "sun, 6 nov 1994 8:49:37 gmt"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseCookieDate(text), instant);
+  }
+  EXPECT_EQ(ParseCookieDate("Thu, 01 Jan 70 00:00:00 GMT"), sys_days(1970y / January / 1));
+  EXPECT_EQ(ParseCookieDate("Sat, 31 Dec 69 23:59:59 GMT"),
+            sys_days(2069y / December / 31) + 23h + 59min + 59s);
+  for (const char* text : {"", "yesterday", "Sun, 06 Nov 1994", "Mon, 30 Feb 2015 00:00:00 GMT",
+                           "Sun, 06 Nov 1994 24:00:00 GMT", "Sun, 32 Nov 1994 08:49:37 GMT",
+                           "Sun, 06 Nov 1600 08:49:37 GMT", "Sun, 06 Nov 19945 08:49:37 GMT"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseCookieDate(text), std::nullopt);
+  }
+}
+
+TEST(CookieJar, PastExpiryDeletesUnlessMaxAgeSaysOtherwise) {
+  using namespace std::chrono;
+  const sys_seconds now = sys_days(2024y / March / 15) + 12h;
+  struct Row {
+    const char* name;
+    const char* set_cookie;
+    const char* header;  // after "s=keep; Path=/" was stored
+  } rows[] = {
+      {"fixdate in the past", "s=x; Path=/; Expires=Sun, 06 Nov 1994 08:49:37 GMT", ""},
+      {"obsolete form in the past", "s=x; Path=/; Expires=Sunday, 06-Nov-94 08:49:37 GMT", ""},
+      {"asctime form in the past", "s=x; Path=/; Expires=Sun Nov  6 08:49:37 1994", ""},
+      {"a second ago", "s=x; Path=/; expires=Fri, 15 Mar 2024 11:59:59 GMT", ""},
+      {"a second ahead", "s=x; Path=/; Expires=Fri, 15 Mar 2024 12:00:01 GMT", "s=x"},
+      {"far beyond the clock's range", "s=x; Path=/; Expires=Fri, 31 Dec 9999 23:59:59 GMT", "s=x"},
+      {"two-digit year 23 is 2023", "s=x; Path=/; Expires=Wed, 15-Mar-23 12:00:00 GMT", ""},
+      {"two-digit year 69 is 2069", "s=x; Path=/; Expires=Fri, 15-Mar-69 12:00:00 GMT", "s=x"},
+      {"unparseable expiry is ignored", "s=x; Path=/; Expires=yesterday", "s=x"},
+      {"no such day is ignored", "s=x; Path=/; Expires=Mon, 30 Feb 2015 00:00:00 GMT", "s=x"},
+      {"Max-Age wins over a past expiry",
+       "s=x; Path=/; Max-Age=3600; Expires=Sun, 06 Nov 1994 08:49:37 GMT", "s=x"},
+      {"Max-Age 0 wins over a future expiry",
+       "s=x; Path=/; Expires=Fri, 15 Mar 2024 13:00:00 GMT; Max-Age=0", ""},
+      {"Max-Age 00", "s=x; Path=/; Max-Age=00", ""},
+      {"malformed Max-Age leaves the expiry to decide",
+       "s=x; Path=/; Max-Age=soon; Expires=Sun, 06 Nov 1994 08:49:37 GMT", ""},
+      {"a new cookie already expired is not kept",
+       "t=1; Path=/; Expires=Sun, 06 Nov 1994 08:49:37 GMT", "s=keep"},
+      {"line break inside: the line is dropped", "s=x\r\nX-Injected: 1; Path=/", "s=keep"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CookieJar jar([now] { return system_clock::time_point(now); });
+    jar.Store("files.example", "/", "s=keep; Path=/");
+    jar.Store("files.example", "/upload/x", row.set_cookie);
+    EXPECT_EQ(jar.HeaderFor("files.example", "/upload/x"), row.header);
+  }
+}
+
 TEST(SocketErrors, OurOwnNumbersAndTexts) {
   namespace ae = boost::asio::error;
   struct Row {

@@ -60,5 +60,26 @@ TEST(Utf8, MalformedBytesDecodeAsReplacement) {
   EXPECT_EQ(EncodeUtf8(DecodeUtf8("Я😀")), "Я😀");
 }
 
+TEST(Utf8, OverlongSurrogateAndBeyondUnicodeAreMalformedToo) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::u32string text;
+  } rows[] = {
+      {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+      {"overlong in three bytes", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+      {"overlong in four bytes", "\xF0\x8F\xBF\xBF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"lead byte F7", "\xF7\xBF\xBF\xBF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"the last character", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+      {"the last before the surrogates", "\xED\x9F\xBF", U"\uD7FF"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DecodeUtf8(row.bytes), row.text);
+  }
+}
+
 }  // namespace
 }  // namespace vel
