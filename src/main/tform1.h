@@ -29,8 +29,8 @@ struct FormEnvironment {
   Launcher& launcher;
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
-  std::function<void(int)> show_tray_image;  // the tray icon's picture index
-  net::HttpClient* client = nullptr;         // the window's own client when null
+  std::function<void(int)> show_tray_image{};  // the tray icon's picture index
+  net::HttpClient* client = nullptr;           // the window's own client when null
 };
 
 class TForm1 {

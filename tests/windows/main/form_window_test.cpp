@@ -83,7 +83,9 @@ TEST_F(FormWindowTest, EveryControlSitsOnItsPageWithItsCaption) {
     HWND control = window.ControlHandle(design.name);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(GetParent(control), window.PageHandle(design.page));
-    if (design.kind != ControlKind::kGrid) EXPECT_EQ(TextOf(control), Widen(design.text));
+    if (design.kind != ControlKind::kGrid) {
+      EXPECT_EQ(TextOf(control), Widen(design.text));
+    }
   }
   wchar_t class_name[64] = {};
   GetClassNameW(window.ControlHandle("val"), class_name, 64);
