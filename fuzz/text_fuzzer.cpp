@@ -1,9 +1,12 @@
 // The text conversions. The first input byte picks the check, the rest is its input.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "finding.h"
+#include "platform/failure.h"
+#include "platform/integer_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -49,18 +52,36 @@ void Utf8RoundTrip(std::string_view utf8) {
   }
 }
 
+// A number either converts, and reads back the same from its decimal text, or fails with the
+// conversion's own text quoting the input.
+void IntegerConversion(std::string_view text) {
+  std::int32_t value = 0;
+  try {
+    value = vel::StrToInt(text);
+  } catch (const vel::Failure& failure) {
+    // The exception's text is a C string: it ends at a zero byte of the input.
+    std::string expected = "'" + std::string(text) + "' is not a valid integer value";
+    expected.resize(std::min(expected.size(), expected.find('\0')));
+    if (failure.what() != expected) {
+      Finding("unexpected conversion failure text", text);
+    }
+    return;
+  }
+  if (vel::StrToInt(std::to_string(value)) != value) Finding("number does not read back", text);
+}
+
 struct Check {
   const char* name;
   void (*run)(std::string_view input);
 };
 
-// The integer conversion, once it exists, joins as one more row.
 constexpr Check kChecks[] = {
     {"1251 -> UTF-8 -> 1251", SingleByteRoundTrip<vel::Cp1251ToUtf8, vel::Utf8ToCp1251>},
     {"866 -> UTF-8 -> 866", SingleByteRoundTrip<vel::Cp866ToUtf8, vel::Utf8ToCp866>},
     {"UTF-8 -> 1251", FromAnyUtf8<vel::Cp1251ToUtf8, vel::Utf8ToCp1251>},
     {"UTF-8 -> 866", FromAnyUtf8<vel::Cp866ToUtf8, vel::Utf8ToCp866>},
     {"UTF-8 -> characters -> UTF-8", Utf8RoundTrip},
+    {"text -> integer", IntegerConversion},
 };
 
 }  // namespace
