@@ -1,5 +1,5 @@
 #pragma once
-// The browser launch through the shell's "open" verb.
+// The browser through the shell's "open" verb; programs and scripts through WinExec.
 #include "platform/launcher.h"
 
 namespace vel::win32 {
@@ -7,6 +7,7 @@ namespace vel::win32 {
 class ShellLauncher final : public Launcher {
  public:
   void OpenInBrowser(std::string_view url) override;
+  void RunProgram(std::string_view command_line) override;
 };
 
 }  // namespace vel::win32

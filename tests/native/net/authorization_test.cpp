@@ -6,7 +6,7 @@
 #include "net/percent_encoding.h"
 #include "net/portal_links.h"
 #include "net/progress_to_bar.h"
-#include "platform/launcher.h"
+#include "fakes/fake_launcher.h"
 #include "platform/widgets.h"
 #include "test_server.h"
 
@@ -87,19 +87,13 @@ TEST(Authorization, RequestFailureReachesTheCaller) {
   EXPECT_THROW(CheckAuthorization(client, "1", "2"), RequestFailure);
 }
 
-class RecordingLauncher : public Launcher {
- public:
-  void OpenInBrowser(std::string_view url) override { urls.emplace_back(url); }
-  std::vector<std::string> urls;
-};
-
 TEST(PortalLinks, OpenThePortalWithTheTypedValuesEncoded) {
-  RecordingLauncher launcher;
+  fakes::FakeLauncher launcher;
   OpenAdministrationPage(launcher, "12", "p&ss word#", 13);
   OpenPublicBookingPage(launcher, "Я1");
   OpenPublicBookingPage(launcher, "");
   // This build's portal is "127.0.0.1:18082" (CMakePresets.json); the caption drops the port.
-  EXPECT_THAT(launcher.urls,
+  EXPECT_THAT(launcher.opened,
               ElementsAre("http://127.0.0.1:18082/com/veladmin/index.php?id=12&pass=p%26ss%20word%23&ver=13",
                           "http://127.0.0.1:18082/online/vel?obj=%DF1", "http://127.0.0.1:18082/online/vel?obj="));
   EXPECT_EQ(PortalCaption(), "127.0.0.1");
