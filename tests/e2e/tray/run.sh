@@ -22,7 +22,6 @@ step "\"Выход\" in the icon's menu ends the program while the window is hid
 click_tray_icon 1
 driver hidden 5000 || fail "window not hidden"
 click_tray_icon 3
-driver menu 5000 || fail "the icon's menu did not open"
-xdotool key Down Return
+click_open_menu
 wait_panel_exit || fail "the program did not end on \"Выход\" from the icon's menu"
 echo "tray end-to-end: all steps passed"
