@@ -36,7 +36,7 @@ wait_until() {
 end_wine() {
   [ -d "$1" ] || return 0
   WINEPREFIX=$1 wineserver -k 2>/dev/null || true
-  WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+  WINEPREFIX=$1 timeout 60 wineserver -w 2>/dev/null || true
 }
 
 # A display of the test's own, whatever the caller's DISPLAY: on a shared one, other programs'

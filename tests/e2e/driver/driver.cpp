@@ -26,7 +26,8 @@
 //   driver waitmemo TEXT TIMEOUT_MS
 //                              waits until a line of the log box holds TEXT, then prints the lines;
 //                              on time-out prints what it read
-//   driver boxes               prints "caption: text" of every dialog box shown (for failure reports)
+//   driver boxes               prints "caption (icon): text" of every dialog box shown (for failure
+//                              reports)
 // Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
 

@@ -16,7 +16,8 @@ panel_running || fail "the program ended"
 step "a second click shows it again in the lower right corner"
 click_tray_icon 1
 driver shown 5000 || fail "window not shown again"
-driver corner || fail "window not in the corner of the work area"
+# The window shows before it moves: look again until the move is done, or the time is up.
+wait_until 10 driver corner || fail "window not in the corner of the work area"
 
 step "\"Выход\" in the icon's menu ends the program while the window is hidden"
 click_tray_icon 1
