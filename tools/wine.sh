@@ -5,8 +5,32 @@
 #   tools/wine.sh PROGRAM [ARGS...]    run a program (exit code passed through)
 #   tools/wine.sh --prepare            only make sure the prefix and display exist
 #   tools/wine.sh --display            print the X display the programs use
+#   tools/wine.sh --own-display        start a virtual display for one caller alone and print
+#                                      ":NUMBER PID" (the caller sets DISPLAY and ends PID)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [ "${1:-}" = "--own-display" ]; then
+  # For an end-to-end test: on a shared display, other programs' windows of the same name and
+  # other key presses get in the way. Xvfb picks a free number and writes it to fd 3.
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 </dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    grep -q '^[0-9]' "$number_file" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  number=$(head -1 "$number_file" 2>/dev/null || true)
+  rm -f "$number_file"
+  if [[ ! "$number" =~ ^[0-9]+$ ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    echo "wine.sh: the virtual display did not start" >&2
+    exit 1
+  fi
+  echo ":$number $xvfb_pid"
+  exit 0
+fi
 export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all

@@ -1,80 +1,174 @@
-# Shared steps of the end-to-end tests: the real vel_client.exe under Wine in a prefix of the
-# test's own, driven by window messages (the driver) and the keyboard (xdotool).
+# Shared steps of the end-to-end tests: the real vel_client.exe under Wine in a prefix and on a
+# virtual display of the test's own, driven by window messages (the driver) and the keyboard and
+# mouse (xdotool). Every wait has a deadline; nothing waits a fixed time for something to happen.
 # The including script sets CLIENT (vel_client.exe) and DRIVER (e2e_driver.exe) first.
 set -euo pipefail
+# A failing command inside $(...) fails the assignment that takes its output, too.
+shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_run() { "$root/tools/wine.sh" "$@"; }
 driver() { wine_run "$DRIVER" "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 step() { echo "--- $*"; }
 
+# The driver's answer, for `value=$(ask ...)`: a failed call ends the test and names the call
+# (the driver explains a time-out on its error stream). Never inside [ ... ], where a failure
+# would only compare as an empty text.
+ask() {
+  local answer status=0
+  answer=$(driver "$@") || status=$?
+  [ "$status" -eq 0 ] || fail "driver $* ended with exit code $status"
+  printf '%s\n' "$answer"
+}
+
+# Runs COMMAND until it succeeds; fails (1) once SECONDS have gone by.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # Ends Wine in a prefix and waits until its server has written everything out, so that the
 # prefix can be removed right after.
 end_wine() {
   [ -d "$1" ] || return 0
   WINEPREFIX=$1 wineserver -k 2>/dev/null || true
-  WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+  WINEPREFIX=$1 timeout 60 wineserver -w 2>/dev/null || true
+}
+
+# A display of the test's own, whatever the caller's DISPLAY: on a shared one, other programs'
+# windows of the same name and other people's key presses get in the way.
+xvfb_pid=""
+own_display() {
+  local answer
+  answer=$(wine_run --own-display) || fail "no virtual display of the test's own"
+  export DISPLAY=${answer% *}
+  xvfb_pid=${answer#* }
+}
+
+# Gone, or only a zombie: the server was started by wine.sh, which is not there to reap it.
+display_gone() {
+  local state
+  state=$(ps -o stat= -p "$xvfb_pid" 2>/dev/null) || return 0
+  [[ "$state" == Z* ]]
+}
+
+stop_display() {
+  [ -n "$xvfb_pid" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait_until 10 display_gone || true
+  xvfb_pid=""
 }
 
 # A fresh prefix named after the test, so nothing from other tests is in its registry.
 fresh_prefix() {
+  own_display
   export VEL_WINEPREFIX="$root/build/e2e/$1"
   end_wine "$VEL_WINEPREFIX"  # a run cut short may have left it going
   rm -rf "$VEL_WINEPREFIX"
   mkdir -p "$(dirname "$VEL_WINEPREFIX")"
-  wine_run --prepare
-  export DISPLAY
-  DISPLAY=$(wine_run --display)
+  wine_run --prepare || fail "the Wine prefix could not be prepared"
 }
 
 panel_pid=""
+caption=""
 start_panel() {
   wine_run "$CLIENT" &
   panel_pid=$!
-  caption=$(driver find 30000) || fail "the main window did not appear"
+  caption=$(ask find 30000) || fail "the main window did not appear"
 }
 
 panel_running() { kill -0 "$panel_pid" 2>/dev/null; }
-
-wait_panel_exit() {
-  for _ in $(seq 1 200); do panel_running || return 0; sleep 0.1; done
-  return 1
-}
+panel_ended() { ! panel_running; }
+wait_panel_exit() { wait_until 20 panel_ended; }
 
 kill_panel() {
+  [ -n "$panel_pid" ] || return 0
   wine_run taskkill /im vel_client.exe /f >/dev/null 2>&1 || true
   wait_panel_exit || true
 }
 
-# Types keys into the main window (menus are walked with F10 and the arrows).
-press() {
+# A one-line value of the settings key (32-bit view) as UTF-8; fails the test when the value is
+# missing or not a string (REG_SZ), so that an empty answer always means an empty string. Read
+# from an export: `reg query` answers in the console's code page.
+settings_value() {
+  local export_file="$VEL_WINEPREFIX/settings.reg" windows_path line
+  windows_path=$(wine_run winepath -w "$export_file" | tr -d '\r') || fail "no Windows path for $export_file"
+  wine_run reg export 'HKLM\Software\VelServer' "$windows_path" /reg:32 /y >/dev/null ||
+    fail "cannot export the settings key"
+  line=$(iconv -f UTF-16LE -t UTF-8 "$export_file" | tr -d '\r' |
+    awk -v prefix="\"$1\"=" 'index($0, prefix) == 1 { print; exit }')
+  [ -n "$line" ] || fail "the settings value '$1' does not exist"
+  [[ "$line" == "\"$1\"=\""*'"' ]] || fail "the settings value '$1' is not a string (REG_SZ): $line"
+  line=${line#\"$1\"=\"}
+  # The export writes \ and " with a backslash before them.
+  printf '%s\n' "${line%\"}" | sed 's/\\\(.\)/\1/g'
+}
+
+# The panel's main window on the X display (this display carries only this test's programs).
+panel_window() {
   local window
-  window=$(xdotool search --name "Запись на прием к врачу" | head -1)
-  [ -n "$window" ] || fail "no X window for the panel"
-  xdotool windowfocus "$window"
-  sleep 0.3
-  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+  for window in $(xdotool search --onlyvisible --name "$caption" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$caption" ] && { echo "$window"; return 0; }
+  done
+  return 1
 }
 
-# Clicks the panel's icon in Wine's own tray window (there is no desktop tray on Xvfb).
+focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Types keys into the main window (menus are walked with F10 and the arrows). The keys go to
+# the panel's own window, and each only once the keyboard focus is there.
+press() {
+  local window key
+  wait_until 10 panel_window >/dev/null || fail "no X window for the panel"
+  window=$(panel_window)
+  xdotool windowfocus --sync "$window" || fail "cannot focus the panel's window"
+  for key in "$@"; do
+    wait_until 5 focused_on "$window" || fail "the panel's window lost the keyboard focus before $key"
+    xdotool key --window "$window" "$key"
+  done
+}
+
+# The notification area's window that Wine shows on a display without a desktop tray.
+tray_window() { xdotool search --onlyvisible --name "Wine System Tray" 2>/dev/null | head -1 | grep .; }
+
+# Clicks the panel's icon (the first in the tray) with button 1 (left) or 3 (right). Clicks
+# land on two points of the icon in turn, further apart than a double click may be, so that two
+# clicks in quick succession stay two clicks.
+tray_clicks=0
 click_tray_icon() {
-  local tray x y
-  tray=$(xdotool search --onlyvisible --name "Wine System Tray" | head -1)
-  [ -n "$tray" ] || fail "no tray window"
+  local tray X Y WIDTH HEIGHT SCREEN offset
+  wait_until 10 tray_window >/dev/null || fail "no tray window"
+  tray=$(tray_window)
   eval "$(xdotool getwindowgeometry --shell "$tray")"
-  x=$((X + 10)); y=$((Y + 10))
-  xdotool mousemove "$x" "$y" click "$1"
-  sleep 0.7
+  offset=$((tray_clicks++ % 2 == 0 ? 6 : 14))
+  xdotool mousemove $((X + offset)) $((Y + offset)) click "$1"
 }
 
-# A test's own clean-up, run before the panel and the wineserver go (also after a failure).
+# Clicks the middle of the pop-up menu that is open (the icon's menu has one item).
+click_open_menu() {
+  local bounds left top width height
+  bounds=$(ask menu 5000) || fail "no pop-up menu open"
+  read -r left top width height <<<"$bounds"
+  xdotool mousemove $((left + width / 2)) $((top + height / 2)) click 1
+}
+
+# A test's own clean-up, run while the panel and the wineserver are still there (also after a
+# failure), and after them (what they used, such as servers on loopback).
 at_finish() { :; }
+after_wine() { :; }
 
 finish() {
   local status=$?
-  at_finish || true
+  set +e
+  at_finish
   kill_panel
   end_wine "${VEL_WINEPREFIX:-}"
+  after_wine
+  stop_display
   exit $status
 }
 trap finish EXIT

@@ -8,21 +8,26 @@
 //   driver front               brings the main window to the foreground
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
 //   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
-//   driver menu TIMEOUT_MS     waits until a pop-up menu is open
-//   driver info TIMEOUT_MS     waits for the information dialog, prints its text, presses OK and
-//                              waits until the dialog is gone
+//   driver menu TIMEOUT_MS     waits until a pop-up menu is open; prints its screen rectangle as
+//                              "LEFT TOP WIDTH HEIGHT"
+//   driver info TIMEOUT_MS     waits for the information dialog ("Запись на прием", no icon), prints
+//                              its text, presses OK and waits until the dialog is gone
 //   driver field N [TEXT]      the N-th (from 1) edit field on the shown page: prints its text, or
 //                              sets it to TEXT
 //   driver click CAPTION       clicks the button with that caption on the shown page
-//   driver error TIMEOUT_MS    waits for the error box, prints its text, presses OK
+//   driver error TIMEOUT_MS    the same for the error box ("Запись на прием" with the stop icon)
 //   driver msgbox CAPTION TIMEOUT_MS
-//                              the same for a message box captioned CAPTION
+//                              the same for a box captioned CAPTION without an icon
 //   driver status PANEL        prints the text of status bar panel PANEL (0 is the leftmost)
 //   driver waitstatus PANEL TEXT TIMEOUT_MS
 //                              waits until panel PANEL reads TEXT; on time-out prints what it read
 //   driver cell COLUMN ROW     prints a cell of the status grid (row 1 is the first below the titles)
 //   driver memo                prints the log box's lines as the box shows them
-//   driver boxes               prints "caption: text" of every dialog box shown (for failure reports)
+//   driver waitmemo TEXT TIMEOUT_MS
+//                              waits until a line of the log box holds TEXT, then prints the lines;
+//                              on time-out prints what it read
+//   driver boxes               prints "caption (icon): text" of every dialog box shown (for failure
+//                              reports)
 // Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
 
@@ -31,11 +36,13 @@
 #include <string>
 #include <vector>
 
+#include "dialog_boxes.h"
 #include "panel_reading.h"
 
 namespace {
 
 constexpr DWORD kBoxCloseTimeoutMs = 5000;
+constexpr const wchar_t* kApplicationTitle = L"Запись на прием";
 
 HWND MainWindow() { return FindWindowW(L"TForm1", nullptr); }
 
@@ -59,27 +66,48 @@ void PrintUtf8(const std::wstring& text, DWORD stream = STD_OUTPUT_HANDLE) {
   WriteFile(GetStdHandle(stream), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-BOOL CALLBACK FindStaticText(HWND child, LPARAM text_pointer) {
-  wchar_t class_name[32] = {};
-  GetClassNameW(child, class_name, 32);
-  if (lstrcmpiW(class_name, L"Static") != 0) return TRUE;
-  wchar_t text[4096] = {};
-  GetWindowTextW(child, text, 4096);
-  if (text[0] == L'\0') return TRUE;  // a message box's icon
-  *reinterpret_cast<std::wstring*>(text_pointer) = text;
-  return FALSE;
+// A box captioned `caption` whose icon is `wanted`. Boxes of the same caption but another kind
+// are passed over; they are named on the error stream when none of the wanted kind came.
+struct BoxSearch {
+  const wchar_t* caption;
+  vel::e2e::BoxIcon wanted;
+  HWND found = nullptr;
+  std::wstring passed_over;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM search_pointer) {
+  auto& search = *reinterpret_cast<BoxSearch*>(search_pointer);
+  wchar_t class_name[16] = {}, caption[512] = {};
+  GetClassNameW(window, class_name, 16);
+  GetWindowTextW(window, caption, 512);
+  if (lstrcmpW(class_name, L"#32770") != 0 || lstrcmpW(caption, search.caption) != 0 || !IsWindowVisible(window))
+    return TRUE;
+  const vel::e2e::BoxIcon icon = vel::e2e::BoxIconOf(window);
+  if (icon == search.wanted) {
+    search.found = window;
+    return FALSE;
+  }
+  search.passed_over = std::wstring(L"a box with ") + vel::e2e::BoxIconName(icon) + L": " + vel::e2e::BoxText(window);
+  return TRUE;
 }
 
-int AnswerDialog(const wchar_t* caption, DWORD timeout_ms) {
+// Waits for the box, prints its text, presses OK and waits until the box is gone.
+int AnswerBox(const wchar_t* caption, vel::e2e::BoxIcon icon, DWORD timeout_ms) {
   const DWORD start = GetTickCount();
-  HWND dialog = nullptr;
-  while (!(dialog = FindWindowW(L"#32770", caption))) {
-    if (GetTickCount() - start > timeout_ms) return 1;
+  BoxSearch search{caption, icon, nullptr, {}};
+  for (;;) {
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found) break;
+    if (GetTickCount() - start > timeout_ms) {
+      PrintUtf8(std::wstring(L"driver: no box \"") + caption + L"\" with " + vel::e2e::BoxIconName(icon) +
+                    (search.passed_over.empty() ? L"" : L"; seen " + search.passed_over),
+                STD_ERROR_HANDLE);
+      return 1;
+    }
     Sleep(100);
   }
-  std::wstring text;
-  EnumChildWindows(dialog, FindStaticText, reinterpret_cast<LPARAM>(&text));
-  PrintUtf8(text);
+  HWND dialog = search.found;
+  PrintUtf8(vel::e2e::BoxText(dialog));
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   // Returns once the box is gone, so that a next look for a box does not find this one.
   const DWORD pressed = GetTickCount();
@@ -144,9 +172,8 @@ BOOL CALLBACK PrintDialog(HWND window, LPARAM) {
   if (lstrcmpW(class_name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
   wchar_t caption[512] = {};
   GetWindowTextW(window, caption, 512);
-  std::wstring text;
-  EnumChildWindows(window, FindStaticText, reinterpret_cast<LPARAM>(&text));
-  PrintUtf8(std::wstring(caption) + L": " + text);
+  PrintUtf8(std::wstring(caption) + L" (" + vel::e2e::BoxIconName(vel::e2e::BoxIconOf(window)) +
+            L"): " + vel::e2e::BoxText(window));
   return TRUE;
 }
 
@@ -168,6 +195,32 @@ int WaitForStatus(HWND hwnd, int panel, const std::wstring& wanted, DWORD timeou
   PrintUtf8(L"driver: panel " + std::to_wstring(panel) + L" reads '" + seen.value_or(L"(unreadable)") + L"'",
             STD_ERROR_HANDLE);
   return 1;
+}
+
+bool HasLineWith(const std::vector<std::wstring>& lines, const std::wstring& text) {
+  for (const auto& line : lines) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+int WaitForMemo(HWND hwnd, const std::wstring& text, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  std::optional<std::vector<std::wstring>> lines;
+  for (;;) {
+    lines = vel::e2e::MemoLines(hwnd);
+    if (lines && HasLineWith(*lines, text)) break;
+    if (GetTickCount() - start > timeout_ms) {
+      PrintUtf8(L"driver: no line with '" + text + L"' in the log box, which reads:", STD_ERROR_HANDLE);
+      for (const auto& line : lines.value_or(std::vector<std::wstring>{L"(unreadable)"})) {
+        PrintUtf8(line, STD_ERROR_HANDLE);
+      }
+      return 1;
+    }
+    Sleep(100);
+  }
+  for (const auto& line : *lines) PrintUtf8(line);
+  return 0;
 }
 
 }  // namespace
@@ -192,15 +245,22 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD start = GetTickCount();
     for (;;) {
       HWND menu = FindWindowW(L"#32768", nullptr);
-      if (menu && IsWindowVisible(menu)) return 0;
+      RECT bounds{};
+      if (menu && IsWindowVisible(menu) && GetWindowRect(menu, &bounds)) {
+        PrintUtf8(std::to_wstring(bounds.left) + L" " + std::to_wstring(bounds.top) + L" " +
+                  std::to_wstring(bounds.right - bounds.left) + L" " + std::to_wstring(bounds.bottom - bounds.top));
+        return 0;
+      }
       if (GetTickCount() - start > timeout) return 1;
       Sleep(100);
     }
   }
   if (command == L"field" || command == L"click") return PageCommand(command, argc, argv);
-  // The information dialog and the error box share the application's title.
-  if (command == L"info" || command == L"error") return AnswerDialog(L"Запись на прием", timeout);
-  if (command == L"msgbox") return argc > 3 ? AnswerDialog(argv[2], static_cast<DWORD>(_wtoi(argv[3]))) : 64;
+  if (command == L"info") return AnswerBox(kApplicationTitle, vel::e2e::BoxIcon::kNone, timeout);
+  if (command == L"error") return AnswerBox(kApplicationTitle, vel::e2e::BoxIcon::kStop, timeout);
+  if (command == L"msgbox" && argc > 3) {
+    return AnswerBox(argv[2], vel::e2e::BoxIcon::kNone, static_cast<DWORD>(_wtoi(argv[3])));
+  }
   if (command == L"boxes") return EnumWindows(PrintDialog, 0) ? 0 : 1;
   if (command == L"gone") return WaitFor(false, timeout) ? 1 : 0;
   HWND hwnd = MainWindow();
@@ -241,5 +301,6 @@ int wmain(int argc, wchar_t** argv) {
     for (const auto& line : *lines) PrintUtf8(line);
     return 0;
   }
+  if (command == L"waitmemo" && argc > 3) return WaitForMemo(hwnd, argv[2], static_cast<DWORD>(_wtoi(argv[3])));
   return 64;
 }

@@ -10,12 +10,12 @@ fresh_prefix startup
 step "first start creates the settings key and writes the probe"
 start_panel
 [ "$caption" = "Запись на прием к врачу вер.:13" ] || fail "caption: '$caption'"
-probe=$(wine_run reg query 'HKLM\Software\VelServer' /v test /reg:32 | tr -d '\r' | awk '$1 == "test" {print $3}')
+probe=$(settings_value test)
 [[ "$probe" =~ ^[0-9]+$ ]] || fail "no numeric 'test' value: '$probe'"
 driver visible || fail "window not shown at start"
 
 step "the close box hides the window and the program lives on"
-driver close
+driver close || fail "cannot post the close box's request"
 driver hidden 5000 || fail "window still visible after the close box"
 panel_running || fail "the program ended on the close box"
 kill_panel
@@ -23,7 +23,7 @@ kill_panel
 step "\"Путь\" shows the full path of the program"
 start_panel
 press F10 Right Right Right Right Return
-shown=$(driver info 10000) || fail "no information dialog"
+shown=$(ask info 10000)
 [[ "$shown" == *'\vel_client.exe' ]] || fail "path shown: '$shown'"
 
 step "\"Выход\" from the menu ends the program"

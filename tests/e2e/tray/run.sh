@@ -16,13 +16,13 @@ panel_running || fail "the program ended"
 step "a second click shows it again in the lower right corner"
 click_tray_icon 1
 driver shown 5000 || fail "window not shown again"
-driver corner || fail "window not in the corner of the work area"
+# The window shows before it moves: look again until the move is done, or the time is up.
+wait_until 10 driver corner || fail "window not in the corner of the work area"
 
 step "\"Выход\" in the icon's menu ends the program while the window is hidden"
 click_tray_icon 1
 driver hidden 5000 || fail "window not hidden"
 click_tray_icon 3
-driver menu 5000 || fail "the icon's menu did not open"
-xdotool key Down Return
+click_open_menu
 wait_panel_exit || fail "the program did not end on \"Выход\" from the icon's menu"
 echo "tray end-to-end: all steps passed"
