@@ -103,7 +103,7 @@ settings_value() {
     awk -v prefix="\"$1\"=" 'index($0, prefix) == 1 { print; exit }')
   [ -n "$line" ] || fail "the settings value '$1' does not exist"
   [[ "$line" == "\"$1\"=\""*'"' ]] || fail "the settings value '$1' is not a string (REG_SZ): $line"
-  line=${line#\"$1\"=\"}
+  line=${line#"\"$1\"=\""}
   # The export writes \ and " with a backslash before them.
   printf '%s\n' "${line%\"}" | sed 's/\\\(.\)/\1/g'
 }
