@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "deploy_config.h"
 #include "net/download.h"
 #include "test_server.h"
 
@@ -152,13 +151,9 @@ TEST_F(InWorkingDirectory, DownloadSavesOnlyAnAcceptedFile) {
   EXPECT_EQ(Contents("vel_clientnew.exe"), "previous");
   const auto requests = file_host.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  const std::string file_host_name = deploy::kFileHost;
-  const std::string with_port =
-      file_host_name.find(':') == std::string::npos ? file_host_name + ":80" : file_host_name;
-  EXPECT_THAT(requests[0],
-              StartsWith("GET http://" + with_port + "/upload/vel_service.exe?99999 HTTP/1.1\r\n"));
-  EXPECT_THAT(requests[1],
-              StartsWith("GET http://" + with_port + "/upload/vel_client.exe?999999 HTTP/1.1\r\n"));
+  // The tests are built with the file host at 127.0.0.1:18081.
+  EXPECT_THAT(requests[0], StartsWith("GET http://127.0.0.1:18081/upload/vel_service.exe?99999 HTTP/1.1\r\n"));
+  EXPECT_THAT(requests[1], StartsWith("GET http://127.0.0.1:18081/upload/vel_client.exe?999999 HTTP/1.1\r\n"));
 }
 
 }  // namespace
