@@ -1,6 +1,7 @@
 # make test: set up, build everything, run every test.  make run: the panel in the demo environment.
+# make bench: measured figures against their references in one run, one table (not part of make test).
 # make fuzz: each fuzz target for FUZZ_SECONDS from its corpus; findings go to build/fuzz/findings/.
-.PHONY: setup native windows fuzz-build fuzz test run clean
+.PHONY: setup native windows fuzz-build fuzz test run bench clean
 
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS ?= response cookies url text
@@ -33,6 +34,9 @@ test: native windows fuzz-build
 
 run: windows
 	tools/run_demo.sh
+
+bench: setup
+	bench/run.sh
 
 clean:
 	rm -rf build

@@ -1,139 +1,84 @@
-// A loopback server sends 64 MiB with Content-Length; the panel's client (progress going to
-// a no-op) and curl fetch it in turn, several rounds. Prints both throughputs and the ratio
-// of the medians; the client should reach at least 0.8 of curl.
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <chrono>
+// Download throughput of the panel's client against curl on the same loopback server. Each
+// round fetches for at least a second (one fetch of 64 MiB takes only tens of milliseconds,
+// too short to be stable on a shared machine); client and curl rounds alternate.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-
+#include "loopback_server.h"
+#include "measure.h"
 #include "net/http_client.h"
 #include "net/progress.h"
 
 namespace {
 
-namespace asio = boost::asio;
-using asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using namespace vel::bench;
 
 constexpr std::size_t kBodySize = 64u * 1024 * 1024;
-constexpr int kRounds = 5;
-
-class LoopbackServer {
- public:
-  LoopbackServer() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    body_.assign(kBodySize, 'Z');
-    head_ = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n";
-    thread_ = std::thread([this] { Accept(); });
-  }
-  ~LoopbackServer() {
-    stopping_ = true;
-    tcp::socket waker(io_);
-    boost::system::error_code ec;
-    waker.connect(acceptor_.local_endpoint(), ec);
-    thread_.join();
-    for (auto& t : connections_) t.join();
-  }
-  std::string Url() const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big";
-  }
-
- private:
-  void Accept() {
-    while (true) {
-      auto socket = std::make_shared<tcp::socket>(io_);
-      boost::system::error_code ec;
-      acceptor_.accept(*socket, ec);
-      if (stopping_) return;
-      if (ec) continue;
-      connections_.emplace_back([this, socket] { Serve(*socket); });
-    }
-  }
-  void Serve(tcp::socket& socket) {
-    std::string unread;
-    char data[4096];
-    boost::system::error_code ec;
-    while (true) {
-      const auto end = unread.find("\r\n\r\n");
-      if (end == std::string::npos) {
-        const std::size_t n = socket.read_some(asio::buffer(data), ec);
-        if (ec) return;
-        unread.append(data, n);
-        continue;
-      }
-      unread.erase(0, end + 4);
-      const std::array<asio::const_buffer, 2> parts{asio::buffer(head_), asio::buffer(body_)};
-      asio::write(socket, parts, ec);
-      if (ec) return;
-    }
-  }
-
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::string head_, body_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-  std::vector<std::thread> connections_;
-};
+constexpr double kRoundSeconds = 1.0;
+constexpr double kTarget = 0.95;
 
 class NoProgress : public vel::net::ProgressSink {
  public:
   void Begin(std::int64_t) override {}
-  void Work(std::int64_t count) override { last_ = count; }
+  void Work(std::int64_t) override {}
   void End() override {}
-  std::int64_t last_ = 0;
 };
 
+// Bytes per second, one client (and its kept-alive connection) for the whole round.
 double ClientRound(const std::string& url) {
   vel::net::HttpClient client;
   NoProgress progress;
   client.SetProgress(&progress);
-  vel::net::ByteBuffer buffer;
-  const auto start = Clock::now();
-  client.GetFile(url, buffer);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (buffer.size() != kBodySize) std::fprintf(stderr, "client got %zu bytes\n", buffer.size());
-  return static_cast<double>(buffer.size()) / seconds;
+  return RatePerSecond(kRoundSeconds, [&] {
+    vel::net::ByteBuffer buffer;
+    client.GetFile(url, buffer);
+    if (buffer.size() != kBodySize) {
+      std::fprintf(stderr, "the client got %zu bytes instead of %zu\n", buffer.size(), kBodySize);
+      std::exit(1);
+    }
+    return static_cast<double>(buffer.size());
+  });
 }
 
+// Bytes per second by curl's own transfer time (its start-up as a process is not counted,
+// as the client's construction is not).
 double CurlRound(const std::string& url) {
-  const std::string command =
-      "curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  double size = 0, seconds = 0;
-  if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &size, &seconds) != 2 || seconds <= 0) {
-    std::fprintf(stderr, "curl failed\n");
-    return 0;
+  double bytes = 0, seconds = 0;
+  while (seconds < kRoundSeconds) {
+    const std::string command =
+        "curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    double size = 0, time = 0;
+    if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &size, &time) != 2 || time <= 0 ||
+        size != static_cast<double>(kBodySize)) {
+      std::fprintf(stderr, "curl failed\n");
+      std::exit(1);
+    }
+    bytes += size;
+    seconds += time;
   }
-  return size / seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return bytes / seconds;
 }
 
 }  // namespace
 
-int main() {
-  LoopbackServer server;
-  std::vector<double> client, curl;
-  for (int round = 0; round < kRounds; ++round) {
-    client.push_back(ClientRound(server.Url()));
-    curl.push_back(CurlRound(server.Url()));
-    std::printf("round %d: client %.1f MiB/s, curl %.1f MiB/s\n", round + 1,
-                client.back() / (1 << 20), curl.back() / (1 << 20));
-  }
-  const double ratio = Median(client) / Median(curl);
-  std::printf("median: client %.1f MiB/s, curl %.1f MiB/s, ratio %.2f\n",
-              Median(client) / (1 << 20), Median(curl) / (1 << 20), ratio);
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  LoopbackServer server(kBodySize);
+  Series client, curl;
+  Alternate(
+      rounds,
+      [&](int round) {
+        client.values.push_back(ClientRound(server.Url()) / (1 << 20));
+        std::fprintf(stderr, "round %d: client %.0f MiB/s\n", round + 1, client.values.back());
+      },
+      [&](int round) {
+        curl.values.push_back(CurlRound(server.Url()) / (1 << 20));
+        std::fprintf(stderr, "round %d: curl %.0f MiB/s\n", round + 1, curl.values.back());
+      });
+  const double ratio = client.Median() / curl.Median();
+  PrintResult("download (native)", "MiB/s", client, "curl", curl, ratio, ">= 0.95", ratio >= kTarget);
   return 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The client's progress shown on the window's progress bar, the window repainted at once
 // because a transfer blocks its message loop.
+#include <chrono>
+#include <functional>
+
 #include "net/progress.h"
 
 namespace vel {
@@ -12,7 +15,16 @@ namespace vel::net {
 
 class ProgressToBar final : public ProgressSink {
  public:
-  ProgressToBar(ProgressBar& bar, MainWindow& window) : bar_(bar), window_(window) {}
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // Repainting the whole window costs milliseconds (tens under Wine), a block of 32 KiB on a
+  // fast line far less: the bar takes every position (and paints itself), the rest of the
+  // window is repainted once this long has passed since the transfer began or was last
+  // repainted.
+  static constexpr std::chrono::milliseconds kRepaintInterval{200};
+
+  ProgressToBar(ProgressBar& bar, MainWindow& window,
+                std::function<TimePoint()> now = [] { return std::chrono::steady_clock::now(); })
+      : bar_(bar), window_(window), now_(std::move(now)) {}
 
   void Begin(std::int64_t total) override;   // ClientWorkBegin
   void Work(std::int64_t count) override;    // ClientWork
@@ -21,6 +33,8 @@ class ProgressToBar final : public ProgressSink {
  private:
   ProgressBar& bar_;
   MainWindow& window_;
+  std::function<TimePoint()> now_;
+  TimePoint last_repaint_{};
 };
 
 }  // namespace vel::net

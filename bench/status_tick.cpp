@@ -1,0 +1,103 @@
+// One status tick (the one-second refresh, as the timer's message runs it) of the panel put together by the program's own
+// wiring, over Wine's real registry and service control manager, with the stand-in booking
+// service installed and running, so that every tick also asks the manager for its state.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "fakes/fake_dialogs.h"
+#include "main/layout.h"
+#include "main/panel.h"
+#include "measure.h"
+#include "platform/win32/form_window.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/service_manager.h"
+#include "service/contract.h"
+#include "srv/service_control.h"
+#include "standin_driver.h"
+
+namespace {
+
+using namespace vel::bench;
+
+constexpr double kRoundSeconds = 1.0;
+constexpr double kBudgetMs = 1.0;
+constexpr int kStatePanel = 1;
+
+double ThreadCpuSeconds() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  const auto value = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return value(kernel) + value(user);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vel;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  try {
+    standin::InstalledStandIn standin;
+    if (!standin.installed()) {
+      std::fprintf(stderr, "the stand-in service did not install\n");
+      return 1;
+    }
+    win32::Win32Registry registry;
+    win32::FormWindow window(MainFormLayout());
+    fakes::FakeDialogs dialogs;  // a box would stop the rounds; any box fails the run
+    const auto services = win32::NewSystemServiceManager();
+    win32::ShellLauncher launcher;
+    Panel panel(window, FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe"});
+    if (!srv::ServiceStart(*services, contract::kServiceName)) {
+      std::fprintf(stderr, "the stand-in service did not start\n");
+      return 1;
+    }
+    panel.form.Dispatch("Timer1");
+    const std::string state = window.Status().PanelText(kStatePanel);
+    if (state != "Работает") {
+      std::fprintf(stderr, "the tick does not see the service running: '%s'\n", state.c_str());
+      return 1;
+    }
+
+    Series wall_ms, cpu_ms, query_ms, idle;
+    idle.values.push_back(kBudgetMs);
+    for (int round = 0; round < rounds; ++round) {
+      long long ticks = 0;
+      const double cpu_before = ThreadCpuSeconds();
+      const double rate = RatePerSecond(kRoundSeconds, [&] {
+        panel.form.Dispatch("Timer1");
+        ++ticks;
+        return 1.0;
+      });
+      wall_ms.values.push_back(1000.0 / rate);
+      cpu_ms.values.push_back((ThreadCpuSeconds() - cpu_before) * 1000.0 / static_cast<double>(ticks));
+      // How much of a tick is the manager's part alone (its own round, the same length).
+      const double query_rate = RatePerSecond(kRoundSeconds, [&] {
+        srv::ServiceState(*services, contract::kServiceName);
+        return 1.0;
+      });
+      query_ms.values.push_back(1000.0 / query_rate);
+      std::fprintf(stderr, "round %d: %lld ticks, %.3f ms each, thread CPU %.3f ms each; manager query alone %.3f ms\n",
+                   round + 1, ticks, wall_ms.values.back(), cpu_ms.values.back(), query_ms.values.back());
+    }
+    srv::ServiceStop(*services, contract::kServiceName);
+    if (!dialogs.shown.empty()) {
+      std::fprintf(stderr, "a tick showed a box: '%s'\n", dialogs.shown.front().text.c_str());
+      return 1;
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "thread CPU %.3f ms per tick; the service manager query alone %.3f ms (medians)",
+                  cpu_ms.Median(), query_ms.Median());
+    PrintResult("status tick (Wine, in-process)", "ms", wall_ms, "budget", idle,
+                wall_ms.Median() / kBudgetMs, "< 1 ms", wall_ms.Median() < kBudgetMs, note);
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "status tick: %s\n", failure.what());
+    return 1;
+  }
+}

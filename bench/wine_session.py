@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Start-up, idle cost and memory of vel_client.exe against the bare window, under the same Wine.
+
+  wine_session.py startup ROUNDS PANEL BARE
+  wine_session.py idle ROUNDS SECONDS PANEL BARE SERVICE
+
+The caller (bench/run.sh) sets DISPLAY (a display of the benchmark's own) and VEL_WINEPREFIX.
+Every start is in a fresh Wine server session. "Visible" is the X server's MapNotify of the
+program's top-level window, taken from an event subscription, not by polling. CPU time and the
+peak resident set (VmHWM, the working set as Linux counts it) come from /proc of the Linux
+process that runs the program; both include what Wine itself costs in that process, the same
+for either program. Prints one RESULT line per figure (bench/measure.h has the format).
+"""
+import ctypes
+import os
+import select
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WINE_SH = os.path.join(ROOT, "tools", "wine.sh")
+PANEL_TITLE = "Запись на прием"
+BARE_TITLE = "vel bench bare window"
+PANEL_IDLE_TARGET = 0.1  # % of one core the panel may add
+
+
+def prefix():
+    return os.environ["VEL_WINEPREFIX"]
+
+
+def wine_env():
+    env = dict(os.environ)
+    env["WINEPREFIX"] = prefix()
+    return env
+
+
+def end_session():
+    subprocess.run(["wineserver", "-k"], env=wine_env(), stderr=subprocess.DEVNULL)
+    subprocess.run(["timeout", "60", "wineserver", "-w"], env=wine_env(), stderr=subprocess.DEVNULL)
+
+
+def wine(*args, **kwargs):
+    return subprocess.Popen([WINE_SH, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+
+
+# --- X: top-level windows as they are mapped ---------------------------------------------
+X = ctypes.cdll.LoadLibrary("libX11.so.6")
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X.XDefaultRootWindow.restype = ctypes.c_ulong
+X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+X.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+X.XConnectionNumber.argtypes = [ctypes.c_void_p]
+X.XPending.argtypes = [ctypes.c_void_p]
+X.XFlush.argtypes = [ctypes.c_void_p]
+X.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+X.XInternAtom.restype = ctypes.c_ulong
+X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+X.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                 ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_void_p)]
+X.XFree.argtypes = [ctypes.c_void_p]
+X.XCloseDisplay.argtypes = [ctypes.c_void_p]
+MAP_NOTIFY, PROPERTY_NOTIFY = 19, 28
+SUBSTRUCTURE_NOTIFY_MASK, PROPERTY_CHANGE_MASK = 1 << 19, 1 << 22
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
+
+
+class XAnyWindowEvent(ctypes.Structure):
+    # XMapEvent: type, serial, send_event, display, event, window; XPropertyEvent: ..., window.
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("first", ctypes.c_ulong), ("second", ctypes.c_ulong)]
+
+
+# A window gone before its name is read must not end this program.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+X.XSetErrorHandler(_ERROR_HANDLER)
+
+
+class MapWatcher:
+    """Subscribed before the launch: answers when a window with a title was mapped."""
+
+    def __init__(self):
+        self.display = X.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("no X display")
+        X.XSelectInput(self.display, X.XDefaultRootWindow(self.display), SUBSTRUCTURE_NOTIFY_MASK)
+        X.XFlush(self.display)
+        self.name_atom = X.XInternAtom(self.display, b"_NET_WM_NAME", 0)
+        self.mapped = {}  # window -> time of its MapNotify
+        self.seen = {}    # title prefix -> time its window was mapped
+
+    def close(self):
+        X.XCloseDisplay(self.display)
+
+    def title(self, window):
+        kind, fmt, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if X.XGetWindowProperty(self.display, window, self.name_atom, 0, 1024, 0, 0, ctypes.byref(kind),
+                                ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                ctypes.byref(data)) != 0 or not data.value:
+            return ""
+        text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+        X.XFree(data)
+        return text
+
+    def _look(self, window, prefixes):
+        name = self.title(window)
+        for wanted in prefixes:
+            if wanted not in self.seen and name.startswith(wanted):
+                self.seen[wanted] = self.mapped[window]
+
+    def wait(self, prefixes, deadline):
+        """Times (monotonic) the windows titled with each prefix were mapped; None past the deadline."""
+        fd = X.XConnectionNumber(self.display)
+        event = XEvent()
+        while not all(p in self.seen for p in prefixes):
+            if not X.XPending(self.display):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                select.select([fd], [], [], left)
+                continue
+            X.XNextEvent(self.display, ctypes.byref(event))
+            now = time.monotonic()
+            fields = ctypes.cast(ctypes.byref(event), ctypes.POINTER(XAnyWindowEvent)).contents
+            if event.type == MAP_NOTIFY:
+                window = fields.second
+                self.mapped[window] = now
+                # The title may come after the mapping.
+                X.XSelectInput(self.display, window, PROPERTY_CHANGE_MASK)
+                self._look(window, prefixes)
+            elif event.type == PROPERTY_NOTIFY and fields.first in self.mapped:
+                self._look(fields.first, prefixes)
+        return [self.seen[p] for p in prefixes]
+
+
+# --- /proc of the Linux process that runs a Windows program ------------------------------
+def process_of(program, deadline):
+    name = os.path.basename(program).lower().encode()
+    while time.monotonic() < deadline:
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    argv = f.read().lower().split(b"\0")
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    ours = b"WINEPREFIX=" + prefix().encode() in f.read().split(b"\0")
+            except OSError:
+                continue
+            if ours and any(a.endswith(name) for a in argv if not a.endswith(b".sh")):
+                return int(pid)
+        time.sleep(0.05)
+    sys.exit(f"no process for {program}")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def wineserver_pid():
+    st = os.stat(prefix())
+    folder = f"server-{st.st_dev:x}-{st.st_ino:x}"
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/cwd").endswith(folder):
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if b"wineserver" in f.read():
+                        return int(pid)
+        except OSError:
+            continue
+    return None
+
+
+def result(figure, unit, measured, reference, ref, ratio, target, met, note=""):
+    print("RESULT\t" + "\t".join([
+        figure, unit, f"{statistics.median(measured):.6g}", f"{min(measured):.6g}", f"{max(measured):.6g}",
+        reference, f"{statistics.median(ref):.6g}", f"{min(ref):.6g}", f"{max(ref):.6g}",
+        f"{ratio:.4f}", target, "yes" if met else "NO", note]), flush=True)
+
+
+def start_seconds(program, title):
+    end_session()
+    watcher = MapWatcher()
+    try:
+        started = time.monotonic()
+        process = wine(program)
+        shown = watcher.wait([title], started + 120)
+    finally:
+        watcher.close()
+        end_session()
+    process.wait(timeout=60)
+    if shown is None:
+        sys.exit(f"{program} showed no window titled '{title}' within 120 s")
+    return shown[0] - started
+
+
+def startup(rounds, panel, bare):
+    panel_s, bare_s = [], []
+    for r in range(rounds):
+        pair = [(panel, PANEL_TITLE, panel_s), (bare, BARE_TITLE, bare_s)]
+        for program, title, series in pair if r % 2 == 0 else reversed(pair):
+            series.append(start_seconds(program, title))
+        print(f"round {r + 1}: panel {panel_s[-1]:.3f} s, bare window {bare_s[-1]:.3f} s", file=sys.stderr)
+    ratio = statistics.median(panel_s) / statistics.median(bare_s)
+    result("start-up to visible (Wine)", "s", panel_s, "bare window", bare_s, ratio, "<= 1.2", ratio <= 1.2,
+           "fresh wineserver per start, included on both sides")
+
+
+def idle(rounds, seconds, panel, bare, service):
+    panel_cpu, bare_cpu, added, server_cpu, panel_kib, bare_kib = [], [], [], [], [], []
+    for r in range(rounds):
+        end_session()
+        # Services live as long as the session: install (again) and start it in this one.
+        subprocess.run([WINE_SH, service, "/uninstall"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if subprocess.run([WINE_SH, service, "/install"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            sys.exit("the stand-in service did not install")
+        if subprocess.run([WINE_SH, "net", "start", "vizazozora"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            sys.exit("the stand-in service did not start")
+        watcher = MapWatcher()
+        try:
+            pair = [(panel, PANEL_TITLE), (bare, BARE_TITLE)]
+            processes = [wine(p) for p, _ in (pair if r % 2 == 0 else reversed(pair))]
+            if watcher.wait([PANEL_TITLE, BARE_TITLE], time.monotonic() + 120) is None:
+                sys.exit("the panel and the bare window did not both show within 120 s")
+            deadline = time.monotonic() + 30
+            panel_pid, bare_pid = process_of(panel, deadline), process_of(bare, deadline)
+            server = wineserver_pid()
+            before = (cpu_seconds(panel_pid), cpu_seconds(bare_pid), cpu_seconds(server) if server else 0)
+            start = time.monotonic()
+            time.sleep(seconds)  # the measuring window itself, not a wait for something to happen
+            elapsed = time.monotonic() - start
+            after = (cpu_seconds(panel_pid), cpu_seconds(bare_pid), cpu_seconds(server) if server else 0)
+            panel_kib.append(peak_resident_kib(panel_pid))
+            bare_kib.append(peak_resident_kib(bare_pid))
+        finally:
+            watcher.close()
+            subprocess.run([WINE_SH, service, "/uninstall"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end_session()
+        for p in processes:
+            p.wait(timeout=60)
+        panel_cpu.append((after[0] - before[0]) / elapsed * 100)
+        bare_cpu.append((after[1] - before[1]) / elapsed * 100)
+        server_cpu.append((after[2] - before[2]) / elapsed * 100)
+        added.append(panel_cpu[-1] - bare_cpu[-1])
+        print(f"round {r + 1}: panel {panel_cpu[-1]:.3f}% of a core, bare window {bare_cpu[-1]:.3f}%, "
+              f"wineserver {server_cpu[-1]:.3f}%; peak resident panel {panel_kib[-1]} KiB, "
+              f"bare {bare_kib[-1]} KiB", file=sys.stderr)
+    median_added = statistics.median(added)
+    result(f"idle CPU over {seconds:.0f} s (Wine)", "% core", panel_cpu, "bare window", bare_cpu,
+           median_added / 100, "adds < 0.1% core", median_added < PANEL_IDLE_TARGET,
+           f"ratio = added share of a core; panel adds {median_added:.3f}% (min {min(added):.3f}, max "
+           f"{max(added):.3f}); the shared wineserver used {statistics.median(server_cpu):.3f}%")
+    ratio = statistics.median(panel_kib) / statistics.median(bare_kib)
+    result("peak working set (Wine)", "MiB", [k / 1024 for k in panel_kib], "bare window",
+           [k / 1024 for k in bare_kib], ratio, "<= 1.5", ratio <= 1.5,
+           "VmHWM of the Linux process, Wine's own share included on both sides")
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "startup":
+        startup(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    elif mode == "idle":
+        idle(int(sys.argv[2]), float(sys.argv[3]), *sys.argv[4:7])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
