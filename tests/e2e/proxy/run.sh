@@ -116,11 +116,12 @@ grep -q $'^GET http://127.0.0.1:18080/velic/server.php?mode=ping HTTP/1.1\r$' "$
 grep -q $'^Proxy-Authorization: Basic Y2xpbmljOnMzY3JldA==\r$' "$wire" ||
   fail "no proxy credentials on the wire: $(cat "$wire")"
 
+# tinyproxy refuses wrong credentials with its own status line (401, where squid says 407).
 step "a wrong password gets the proxy's refusal in the error box"
 fill_proxy 127.0.0.1 clinic wrong "$proxy_port"
 click "Проверить подключение"
 shown=$(ask error 20000)
-[ "$shown" = "HTTP/1.0 407 Proxy Authentication Required." ] || fail "error box: '$shown'"
+[ "$shown" = "HTTP/1.0 401 Unauthorized." ] || fail "error box: '$shown'"
 
 step "a port no socket can have is named"
 fill_proxy 127.0.0.1 clinic s3cret 70000

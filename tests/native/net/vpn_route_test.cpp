@@ -42,6 +42,13 @@ TEST(RouteCommands, ExactLines) {
 class VpnRouteTest : public testing::PageTest {
  protected:
   VpnRouteTest() { route_table = &table; }
+  // Each row starts from an address saved earlier, on page 2, nothing run or shown yet.
+  void OpenPageWithAddressStored() {
+    registry.SetString(testing::kSettingsKey, "vipnet_ip", "10.0.0.9");
+    Form().Dispatch("N12");
+    dialogs.shown.clear();
+    launcher.hidden.clear();
+  }
   FakeRouteTable table;
 };
 
@@ -76,10 +83,7 @@ TEST_F(VpnRouteTest, SetUpRoute) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    registry.SetString(testing::kSettingsKey, "vipnet_ip", "10.0.0.9");
-    Form().Dispatch("N12");
-    dialogs.shown.clear();
-    launcher.hidden.clear();
+    OpenPageWithAddressStored();
     launcher.answer_hidden = [&row](const std::string& line) {
       return line.starts_with("route add") ? row.add_outcome : row.delete_outcome;
     };
@@ -115,10 +119,7 @@ TEST_F(VpnRouteTest, RemoveRoute) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    registry.SetString(testing::kSettingsKey, "vipnet_ip", "10.0.0.9");
-    Form().Dispatch("N12");
-    dialogs.shown.clear();
-    launcher.hidden.clear();
+    OpenPageWithAddressStored();
     launcher.answer_hidden = [&row](const std::string&) { return row.outcome; };
     table.routes = row.table;
     Form().Dispatch("SpeedButton7");
