@@ -5,10 +5,21 @@
 #include "main/layout.h"
 #include "net/authorization.h"
 #include "net/portal_links.h"
+#include "net/proxy_page.h"
+#include "net/vpn_route.h"
 #include "service/contract.h"
 #include "srv/menu_commands.h"
 
 namespace vel {
+namespace {
+
+// Without the system's table a failed removal cannot be shown to be harmless.
+class UnknownRouteTable final : public RouteTable {
+ public:
+  std::optional<std::vector<Ipv4Route>> Routes() override { return std::nullopt; }
+};
+
+}  // namespace
 
 struct TForm1::Command {
   std::string_view component;
@@ -33,6 +44,12 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N4", &TForm1::N4Click},
     {"N5", &TForm1::N5Click},
     {"N6", &TForm1::N6Click},
+    {"SpeedButton1", &TForm1::SpeedButton1Click},
+    {"SpeedButton2", &TForm1::SpeedButton2Click},
+    {"SpeedButton3", &TForm1::SpeedButton3Click},
+    {"SpeedButton4", &TForm1::SpeedButton4Click},
+    {"SpeedButton5", &TForm1::SpeedButton5Click},
+    {"SpeedButton7", &TForm1::SpeedButton7Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -81,11 +98,9 @@ SettingsKey& TForm1::Settings() {
 void TForm1::LoadConfigurationFields() {
   namespace v = contract::value;
   static constexpr std::pair<const char*, const char*> kFields[] = {
-      {v::kClientCode, "Edit1"},  {v::kPassword, "Edit2"},      {v::kDatabasePath, "Edit10"},
-      {v::kProxyHost, "Edit12"},  {v::kProxyLogin, "Edit13"},   {v::kProxyPassword, "Edit14"},
-      {v::kProxyPort, "Edit15"},
-  };
+      {v::kClientCode, "Edit1"}, {v::kPassword, "Edit2"}, {v::kDatabasePath, "Edit10"}};
   for (const auto& [value, field] : kFields) env_.widgets.Field(field).SetText(Settings().Read(value));
+  net::LoadProxyFields(env_.widgets, Settings());
 }
 
 bool TForm1::FormCloseQuery() {
@@ -174,6 +189,33 @@ void TForm1::N5Click() {
 
 void TForm1::N6Click() {
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::SpeedButton1Click() {
+  net::SaveProxyFields(env_.widgets, Settings());
+  ShowPage(page::kStatus);
+}
+
+void TForm1::SpeedButton2Click() {
+  net::RestoreProxyPage(env_.widgets, Settings());
+  ShowPage(page::kStatus);
+}
+
+void TForm1::SpeedButton3Click() { net::ClearProxyFields(env_.widgets); }
+
+void TForm1::SpeedButton4Click() { env_.dialogs.Information(net::TestConnection(Client, env_.widgets)); }
+
+void TForm1::SpeedButton5Click() {
+  env_.dialogs.Information(net::SetUpVpnRoute(env_.launcher, Settings(), env_.widgets.Field("Edit3").Text()));
+}
+
+void TForm1::SpeedButton7Click() {
+  env_.dialogs.Information(net::RemoveVpnRoute(env_.launcher, Routes(), Settings()));
+}
+
+RouteTable& TForm1::Routes() {
+  static UnknownRouteTable unknown;
+  return env_.route_table != nullptr ? *env_.route_table : unknown;
 }
 
 void TForm1::RefreshStatus() {

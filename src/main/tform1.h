@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "platform/route_table.h"
 #include "platform/service_manager.h"
 #include "platform/widgets.h"
 #include "settings/access_probe.h"
@@ -31,6 +32,7 @@ struct FormEnvironment {
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
   std::function<void(int)> show_tray_image{};  // the tray icon's picture index
   net::HttpClient* client = nullptr;           // the window's own client when null
+  RouteTable* route_table = nullptr;           // none: a failed route removal is reported
 };
 
 class TForm1 {
@@ -75,6 +77,12 @@ class TForm1 {
   void N4Click();
   void N5Click();
   void N6Click();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void SpeedButton7Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
@@ -86,6 +94,7 @@ class TForm1 {
   void RequestExit();
   void ShowProgramPath();
   void RefreshStatus();
+  RouteTable& Routes();
 
   FormEnvironment env_;
   CommandBoundary boundary_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "main/layout.h"
 #include "main/panel.h"
@@ -10,6 +11,7 @@
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
 
@@ -45,7 +47,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
     const auto services = win32::NewSystemServiceManager();
     win32::ShellLauncher launcher;
-    Panel panel(window, FormEnvironment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)});
+    win32::SystemRouteTable route_table;
+    FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
+    environment.route_table = &route_table;
+    Panel panel(window, std::move(environment));
     return RunMessageLoop(window.Handle());
   } catch (const std::exception& failure) {
     MessageBoxW(nullptr, win32::Widen(failure.what()).c_str(), win32::kApplicationTitleW, MB_OK | MB_ICONERROR);

@@ -1,5 +1,7 @@
 #include "net/request_bytes.h"
 
+#include "platform/text.h"
+
 namespace vel::net {
 
 std::string Base64(std::string_view bytes) {
@@ -34,7 +36,8 @@ std::string BuildRequest(const Url& url, const ProxySettings& proxy, std::string
   out += kUserAgent;
   out += "\r\n";
   if (via_proxy && proxy.basic_auth) {
-    out += "Proxy-Authorization: Basic " + Base64(proxy.user + ":" + proxy.password) + "\r\n";
+    // The credentials go out in code page 1251, as every other text the panel sends.
+    out += "Proxy-Authorization: Basic " + Base64(Utf8ToCp1251(proxy.user + ":" + proxy.password)) + "\r\n";
   }
   if (!cookies.empty()) {
     out += "Cookie: ";

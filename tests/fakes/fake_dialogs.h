@@ -2,6 +2,7 @@
 // Records every box in the order shown; Confirm answers from a queue (OK when empty).
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ShownBox {
   std::string caption;
   bool operator==(const ShownBox&) const = default;
 };
+
+// Readable in a failed expectation.
+inline void PrintTo(const ShownBox& box, std::ostream* out) { *out << box.kind << " \"" << box.text << "\""; }
 
 class FakeDialogs : public Dialogs {
  public:

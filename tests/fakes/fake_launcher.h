@@ -13,11 +13,18 @@ class FakeLauncher : public Launcher {
   std::vector<std::string> programs;  // command lines in the order they were started
   // Runs at each program start: lets a test look at the files a script was given.
   std::function<void(const std::string& command_line)> on_program;
+  std::vector<std::string> hidden;  // RunHidden's command lines in order
+  // RunHidden's answer to each command line; exit code 0 and no output when unset.
+  std::function<CommandOutcome(const std::string& command_line)> answer_hidden;
 
   void OpenInBrowser(std::string_view url) override { opened.emplace_back(url); }
   void RunProgram(std::string_view command_line) override {
     programs.emplace_back(command_line);
     if (on_program) on_program(programs.back());
+  }
+  CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds) override {
+    hidden.emplace_back(command_line);
+    return answer_hidden ? answer_hidden(hidden.back()) : CommandOutcome{0, "", ""};
   }
 };
 

@@ -8,6 +8,8 @@ class ShellLauncher final : public Launcher {
  public:
   void OpenInBrowser(std::string_view url) override;
   void RunProgram(std::string_view command_line) override;
+  // hidden_command.cpp
+  CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) override;
 };
 
 }  // namespace vel::win32

@@ -130,6 +130,10 @@ TEST(RequestBytes, ThroughProxyTheTargetIsAbsoluteWithItsPort) {
        "http://endpoint.example:8080/velic/server.php?mode=ping",
        Expected("GET http://endpoint.example:8080/velic/server.php?mode=ping HTTP/1.1",
                 "endpoint.example:8080", "Proxy-Authorization: Basic Og==\r\n")},
+      {"credentials as their code page 1251 bytes", {"127.0.0.1", proxy.Port(), true, "клиника", "пароль"},
+       "http://endpoint.example/velic/server.php?mode=ping",
+       Expected("GET http://endpoint.example:80/velic/server.php?mode=ping HTTP/1.1", "endpoint.example",
+                "Proxy-Authorization: Basic 6uvo7ejq4Drv4PDu6/w=\r\n")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
