@@ -18,7 +18,10 @@ struct ShownBox {
 };
 
 // Readable in a failed expectation.
-inline void PrintTo(const ShownBox& box, std::ostream* out) { *out << box.kind << " \"" << box.text << "\""; }
+inline void PrintTo(const ShownBox& box, std::ostream* out) {
+  *out << box.kind << " \"" << box.text << "\"";
+  if (!box.caption.empty()) *out << " captioned \"" << box.caption << "\"";
+}
 
 class FakeDialogs : public Dialogs {
  public:

@@ -26,12 +26,6 @@
 #include "standin_driver.h"
 #include "win32_handles.h"
 
-namespace vel::fakes {
-void PrintTo(const ShownBox& box, std::ostream* out) {
-  *out << box.kind << " \"" << box.text << "\" captioned \"" << box.caption << "\"";
-}
-}  // namespace vel::fakes
-
 namespace vel {
 namespace {
 
