@@ -1,7 +1,9 @@
 #include "main/tform1.h"
 
+#include <stdexcept>
 #include <string>
 
+#include "main/database_page.h"
 #include "main/layout.h"
 #include "net/authorization.h"
 #include "net/portal_links.h"
@@ -33,6 +35,8 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N4", &TForm1::N4Click},
     {"N5", &TForm1::N5Click},
     {"N6", &TForm1::N6Click},
+    {"BitBtn7", &TForm1::BitBtn7Click},
+    {"BitBtn9", &TForm1::BitBtn9Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -95,6 +99,30 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::Dispatch(std::string_view component) {
+  if (holding_ && component != "Timer1") {
+    held_.emplace_back(component);
+    return;
+  }
+  RunCommand(component);
+  while (!holding_ && !held_.empty()) {
+    const std::string next = std::move(held_.front());
+    held_.pop_front();
+    RunCommand(next);
+  }
+}
+
+void TForm1::HoldingOtherCommands(const std::function<void()>& work) {
+  holding_ = true;
+  try {
+    work();
+  } catch (...) {
+    holding_ = false;
+    throw;
+  }
+  holding_ = false;
+}
+
+void TForm1::RunCommand(std::string_view component) {
   for (const Command& command : kCommands) {
     if (command.component == component) {
       boundary_.Run([this, &command] { (this->*command.handler)(); });
@@ -174,6 +202,19 @@ void TForm1::N5Click() {
 
 void TForm1::N6Click() {
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::BitBtn7Click() {
+  TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field("Edit10").Text());
+}
+
+void TForm1::BitBtn9Click() {
+  HoldingOtherCommands([this] { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); });
+}
+
+Database& TForm1::Db() {
+  if (env_.database == nullptr) throw std::logic_error("no database components");
+  return *env_.database;
 }
 
 void TForm1::RefreshStatus() {

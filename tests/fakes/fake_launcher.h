@@ -13,11 +13,20 @@ class FakeLauncher : public Launcher {
   std::vector<std::string> programs;  // command lines in the order they were started
   // Runs at each program start: lets a test look at the files a script was given.
   std::function<void(const std::string& command_line)> on_program;
+  std::vector<std::string> waited;  // command lines that were waited for
+  ProgramExit exit;                 // what each waited program gives back
+  // Runs while a waited program "runs": lets a test fire events during the wait.
+  std::function<void(const std::string& command_line)> while_waiting;
 
   void OpenInBrowser(std::string_view url) override { opened.emplace_back(url); }
   void RunProgram(std::string_view command_line) override {
     programs.emplace_back(command_line);
     if (on_program) on_program(programs.back());
+  }
+  ProgramExit RunProgramAndWait(std::string_view command_line) override {
+    waited.emplace_back(command_line);
+    if (while_waiting) while_waiting(waited.back());
+    return exit;
   }
 };
 
