@@ -6,6 +6,7 @@
   files     /upload/online.php?client=1                 the panel version
             /upload/online.php?service=1                the booking service version
             /upload/vel_service.exe?<n>                 the stand-in service program (--service-exe)
+            /upload/VFPOLEDBSetup.msi?<n>               a stand-in provider package (--provider-msi)
   portal    any page                                    a small page naming what was asked
 
 Query values arrive percent-encoded from code page 1251 bytes; they are decoded that way.
@@ -84,6 +85,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/upload/vel_service.exe" and options.service_exe:
             with open(options.service_exe, "rb") as program:
                 return program.read(), "application/octet-stream"
+        if path == "/upload/VFPOLEDBSetup.msi" and options.provider_msi:
+            with open(options.provider_msi, "rb") as package:
+                return package.read(), "application/x-msi"
         return None
 
     def answer_portal(self, path, query):
@@ -118,6 +122,7 @@ def main():
     parser.add_argument("--password", default="demo", help="the password the login accepts")
     parser.add_argument("--service-version", default="7", help="the booking service version on offer")
     parser.add_argument("--service-exe", help="the program served as /upload/vel_service.exe")
+    parser.add_argument("--provider-msi", help="the package served as /upload/VFPOLEDBSetup.msi")
     parser.add_argument("--record", help="append every request to this file")
     parser.add_argument("--verbose", action="store_true")
     options = parser.parse_args()

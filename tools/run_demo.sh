@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 client="$root/build/windows/vel_client.exe"
 service="$root/build/windows/vel_service.exe"
+# A small real installer package (built by wixl with the Windows tests) plays the provider's.
+provider_msi="$root/build/windows/tests/windows/main/test_provider.msi"
 driver="$root/build/windows/tests/e2e/driver/e2e_driver.exe"
 run_dir="$root/build/run"
 mkdir -p "$run_dir"
@@ -29,7 +31,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The servers answer on the loopback addresses the presets build into the program.
-python3 -u "$root/tools/demo_servers.py" --verbose --service-exe "$service" >"$run_dir/demo_servers.log" 2>&1 &
+python3 -u "$root/tools/demo_servers.py" --verbose --service-exe "$service" \
+  --provider-msi "$provider_msi" >"$run_dir/demo_servers.log" 2>&1 &
 servers=$!
 for _ in $(seq 1 100); do
   grep -q '^demo_servers: ' "$run_dir/demo_servers.log" && break
@@ -65,7 +68,10 @@ Try:
   - the stand-in booking service: while the panel runs,
         tools/wine.sh build/run/vel_service.exe /install
     then "Меню" → "Служба" → "Запустить"; the status and the grid follow it every second;
-  - "Управление больницей" and the portal's entry open the demo portal in the browser.
+  - "Управление больницей" and the portal's entry open the demo portal in the browser;
+  - "Путь к базе": "Установить драйвер" downloads a small stand-in package as odbc.msi, installs
+    it with Wine's msiexec and reports the installer's answer; "Тест" shows what the provider
+    layer says (Wine has no Visual FoxPro provider).
 The servers' log: build/run/demo_servers.log
 EOF
 if [ -n "${VEL_RUN_SECONDS:-}" ]; then

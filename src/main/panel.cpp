@@ -5,14 +5,15 @@
 namespace vel {
 
 namespace {
-FormEnvironment WithTrayImage(FormEnvironment environment, TrayParts& tray) {
+FormEnvironment WithPanelParts(FormEnvironment environment, TrayParts& tray, Database& database) {
   environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
+  if (environment.database == nullptr) environment.database = &database;
   return environment;
 }
 }  // namespace
 
 Panel::Panel(win32::FormWindow& main_window, FormEnvironment environment)
-    : window(main_window), form(WithTrayImage(std::move(environment), tray)) {
+    : window(main_window), form(WithPanelParts(std::move(environment), tray, database)) {
   window.SetEvents({[this](std::string_view component) { form.Dispatch(component); },
                     [this] { return form.FormCloseQuery(); }});
   form.Run([this] { tray.Create(form, window.Handle()); });

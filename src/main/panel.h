@@ -6,13 +6,15 @@
 
 #include "main/tform1.h"
 #include "main/tray_parts.h"
+#include "platform/win32/ado_database.h"
 #include "platform/win32/form_window.h"
 
 namespace vel {
 
 class Panel {
  public:
-  // `environment.widgets` is `window`; the tray picture hook is the panel's own.
+  // `environment.widgets` is `window`; the tray picture hook is the panel's own, and so are
+  // the database components unless the environment brings its own.
   Panel(win32::FormWindow& window, FormEnvironment environment);
   // The window may outlive the panel: it stops calling the commands.
   ~Panel();
@@ -20,6 +22,7 @@ class Panel {
   Panel& operator=(const Panel&) = delete;
 
   win32::FormWindow& window;
+  win32::AdoDatabase database;
   TrayParts tray;
   TForm1 form;
 };

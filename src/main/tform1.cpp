@@ -1,7 +1,9 @@
 #include "main/tform1.h"
 
+#include <stdexcept>
 #include <string>
 
+#include "main/database_page.h"
 #include "main/layout.h"
 #include "net/authorization.h"
 #include "net/portal_links.h"
@@ -50,6 +52,8 @@ const TForm1::Command TForm1::kCommands[] = {
     {"SpeedButton4", &TForm1::SpeedButton4Click},
     {"SpeedButton5", &TForm1::SpeedButton5Click},
     {"SpeedButton7", &TForm1::SpeedButton7Click},
+    {"BitBtn7", &TForm1::BitBtn7Click},
+    {"BitBtn9", &TForm1::BitBtn9Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -110,6 +114,30 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::Dispatch(std::string_view component) {
+  if (holding_ && component != "Timer1") {
+    held_.emplace_back(component);
+    return;
+  }
+  RunCommand(component);
+  while (!holding_ && !held_.empty()) {
+    const std::string next = std::move(held_.front());
+    held_.pop_front();
+    RunCommand(next);
+  }
+}
+
+void TForm1::HoldingOtherCommands(const std::function<void()>& work) {
+  holding_ = true;
+  try {
+    work();
+  } catch (...) {
+    holding_ = false;
+    throw;
+  }
+  holding_ = false;
+}
+
+void TForm1::RunCommand(std::string_view component) {
   for (const Command& command : kCommands) {
     if (command.component == component) {
       boundary_.Run([this, &command] { (this->*command.handler)(); });
@@ -216,6 +244,19 @@ void TForm1::SpeedButton7Click() {
 RouteTable& TForm1::Routes() {
   static UnknownRouteTable unknown;
   return env_.route_table != nullptr ? *env_.route_table : unknown;
+}
+
+void TForm1::BitBtn7Click() {
+  TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field("Edit10").Text());
+}
+
+void TForm1::BitBtn9Click() {
+  HoldingOtherCommands([this] { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); });
+}
+
+Database& TForm1::Db() {
+  if (env_.database == nullptr) throw std::logic_error("no database components");
+  return *env_.database;
 }
 
 void TForm1::RefreshStatus() {

@@ -2,6 +2,7 @@
 // The main window's commands. The window system calls the public entry points; each command
 // runs through the command boundary, so a failure ends only that command.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "main/status_monitor.h"
 #include "net/http_client.h"
 #include "net/progress_to_bar.h"
+#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
@@ -33,6 +35,7 @@ struct FormEnvironment {
   std::function<void(int)> show_tray_image{};  // the tray icon's picture index
   net::HttpClient* client = nullptr;           // the window's own client when null
   RouteTable* route_table = nullptr;           // none: a failed route removal is reported
+  Database* database = nullptr;                // the window's `ADO` and `SQL`; required by "Тест"
 };
 
 class TForm1 {
@@ -83,6 +86,8 @@ class TForm1 {
   void SpeedButton4Click();
   void SpeedButton5Click();
   void SpeedButton7Click();
+  void BitBtn7Click();
+  void BitBtn9Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
@@ -95,6 +100,11 @@ class TForm1 {
   void ShowProgramPath();
   void RefreshStatus();
   RouteTable& Routes();
+  void RunCommand(std::string_view component);
+  // While `work` runs (it waits for a program), commands other than the timer's wait their
+  // turn and run after it in the order they came.
+  void HoldingOtherCommands(const std::function<void()>& work);
+  Database& Db();
 
   FormEnvironment env_;
   CommandBoundary boundary_;
@@ -105,6 +115,8 @@ class TForm1 {
   std::unique_ptr<StatusMonitor> status_;
   bool exit_requested_ = false;
   bool hidden_ = false;
+  bool holding_ = false;
+  std::deque<std::string> held_;
 };
 
 }  // namespace vel

@@ -1,12 +1,14 @@
 #pragma once
 // Starting what lies outside the panel: pages in the user's default browser and programs or
-// scripts by their command line. Whether a launch worked is not reported: a link or a script
-// that cannot start fails silently.
+// scripts by their command line. A link or a script started without waiting fails silently;
+// the waited-for kinds report how the program ended.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace vel {
 
@@ -15,6 +17,12 @@ struct CommandOutcome {
   std::optional<std::uint32_t> exit_code;  // none: it did not start, or was stopped at its time limit
   std::string output;                      // its standard output and error, bytes as written
   std::string failure;                     // UTF-8: why there is no exit code
+};
+
+// What became of a program that was waited for.
+struct ProgramExit {
+  std::optional<SystemError> start_failure;  // set when it never started
+  unsigned long code = 0;                    // its exit code otherwise
 };
 
 class Launcher {
@@ -27,6 +35,9 @@ class Launcher {
   // Runs the command line without a window and waits for it, at most `time_limit`; a command
   // still running then is stopped.
   virtual CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) = 0;
+  // Starts the command line in a window of its own and waits for it to end, with no time
+  // bound (a person may be answering it); the window repaints and its timer ticks meanwhile.
+  virtual ProgramExit RunProgramAndWait(std::string_view command_line) = 0;
 };
 
 }  // namespace vel

@@ -16,6 +16,10 @@ class FakeLauncher : public Launcher {
   std::vector<std::string> hidden;  // RunHidden's command lines in order
   // RunHidden's answer to each command line; exit code 0 and no output when unset.
   std::function<CommandOutcome(const std::string& command_line)> answer_hidden;
+  std::vector<std::string> waited;  // command lines that were waited for
+  ProgramExit exit;                 // what each waited program gives back
+  // Runs while a waited program "runs": lets a test fire events during the wait.
+  std::function<void(const std::string& command_line)> while_waiting;
 
   void OpenInBrowser(std::string_view url) override { opened.emplace_back(url); }
   void RunProgram(std::string_view command_line) override {
@@ -25,6 +29,11 @@ class FakeLauncher : public Launcher {
   CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds) override {
     hidden.emplace_back(command_line);
     return answer_hidden ? answer_hidden(hidden.back()) : CommandOutcome{0, "", ""};
+  }
+  ProgramExit RunProgramAndWait(std::string_view command_line) override {
+    waited.emplace_back(command_line);
+    if (while_waiting) while_waiting(waited.back());
+    return exit;
   }
 };
 
