@@ -6,6 +6,7 @@
 #include "net/authorization.h"
 #include "net/portal_links.h"
 #include "service/contract.h"
+#include "service/installation.h"
 #include "srv/menu_commands.h"
 
 namespace vel {
@@ -33,6 +34,9 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N4", &TForm1::N4Click},
     {"N5", &TForm1::N5Click},
     {"N6", &TForm1::N6Click},
+    {"N8", &TForm1::N8Click},
+    {"N10", &TForm1::N10Click},
+    {"N36", &TForm1::N36Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -174,6 +178,19 @@ void TForm1::N5Click() {
 
 void TForm1::N6Click() {
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::N8Click() {
+  service::InstallService(Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::N10Click() {
+  service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
+}
+
+void TForm1::N36Click() {
+  service::UpdateService(Client, env_.launcher, env_.dialogs,
+                         env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }
 
 void TForm1::RefreshStatus() {

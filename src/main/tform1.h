@@ -75,6 +75,9 @@ class TForm1 {
   void N4Click();
   void N5Click();
   void N6Click();
+  void N8Click();
+  void N10Click();
+  void N36Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
