@@ -42,7 +42,8 @@ void WriteScript(std::string_view file_name, const std::vector<ScriptLine>& line
   if (const auto error = WriteWholeFile(file_name, ScriptBytes(lines))) throw Failure(IoErrorText(error->number));
 }
 
-void LaunchScript(Launcher& launcher, std::string_view file_name) { launcher.RunProgram(file_name); }
+// Named by its folder too: the interpreter would read a bare "del.bat" as "del .bat".
+void LaunchScript(Launcher& launcher, std::string_view file_name) { launcher.RunProgram(".\\" + std::string(file_name)); }
 
 std::string DeleteItself(std::string_view file_name) { return "del " + std::string(file_name); }
 

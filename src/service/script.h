@@ -34,7 +34,8 @@ std::string ScriptBytes(const std::vector<ScriptLine>& lines);
 // an existing one is replaced, never appended to. Fails with IoErrorText.
 void WriteScript(std::string_view file_name, const std::vector<ScriptLine>& lines);
 
-// A console opens for it; nothing waits for it and a failed start shows nothing.
+// Starts the script in the working directory as ".\<file_name>"; a console opens for it,
+// nothing waits for it and a failed start shows nothing.
 void LaunchScript(Launcher& launcher, std::string_view file_name);
 
 // The last line of a script that cleans up after itself.

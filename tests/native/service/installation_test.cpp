@@ -104,7 +104,7 @@ TEST_F(ServiceSetupTest, InstallSavesTheProgramAndRegistersItThroughTheRunner) {
   Form().Dispatch("N8");
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(Contents("vel_service.exe"), Program(150000));
-  EXPECT_EQ(launcher.programs, std::vector<std::string>{"comand.bat"});
+  EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\comand.bat"});
   EXPECT_EQ(script_at_launch, "vel_service.exe /install\r\ndel comand.bat\r\n");
   EXPECT_TRUE(Refreshed());
   const auto targets = Targets();
@@ -157,7 +157,7 @@ TEST_F(ServiceSetupTest, RemoveStopsUnregistersAndDeletesByScriptWithoutAsking) 
             "vel_service.exe /uninstall\r\n"
             "del vel_service.exe\r\n"
             "del del.bat\r\n");
-  EXPECT_EQ(launcher.programs, std::vector<std::string>{"del.bat"});
+  EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\del.bat"});
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_TRUE(Refreshed());
   EXPECT_TRUE(Targets().empty());
@@ -173,7 +173,7 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
             (std::vector<fakes::ShownBox>{{"confirm", "Доступна новая версия. Установить?", "Новая версия"}}));
   EXPECT_EQ(Contents("vel_servicenew.exe"), Program(150000));
   EXPECT_EQ(Contents("vel_service.exe"), "the installed program");  // the script swaps them
-  EXPECT_EQ(launcher.programs, std::vector<std::string>{"update.bat"});
+  EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
   EXPECT_EQ(script_at_launch,
             "%systemroot%\\system32\\net stop vizazozora\r\n"
             "TIMEOUT /T 20\r\n"

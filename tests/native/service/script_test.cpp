@@ -62,7 +62,7 @@ TEST_F(ScriptTest, RunnerWritesTheWholeScriptBeforeItStarts) {
     std::string at_start;
     launcher.on_program = [&](const std::string&) { at_start = Contents("comand.bat"); };
     RunCommand(launcher, "vel_service.exe /install", row.pause);
-    EXPECT_EQ(launcher.programs, std::vector<std::string>{"comand.bat"});
+    EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\comand.bat"});
     EXPECT_EQ(at_start, row.bytes);
   }
 }
@@ -72,7 +72,7 @@ TEST_F(ScriptTest, SecondRunRewritesTheScript) {
   RunCommand(launcher, "first command with a long tail", true);
   RunCommand(launcher, "next", false);
   EXPECT_EQ(Contents("comand.bat"), "next\r\ndel comand.bat\r\n");
-  EXPECT_EQ(launcher.programs, (std::vector<std::string>{"comand.bat", "comand.bat"}));
+  EXPECT_EQ(launcher.programs, (std::vector<std::string>{".\\comand.bat", ".\\comand.bat"}));
 }
 
 TEST_F(ScriptTest, WriteFailureEndsTheRunnerBeforeTheLaunch) {
