@@ -91,9 +91,13 @@ gone vel_servicenew.exe || fail "vel_servicenew.exe was not renamed"
 step "the update script's console waits at \"pause\"; a key ends it and it deletes itself"
 gone update.bat && fail "update.bat is gone before its pause was answered"
 wait_until 10 console_window >/dev/null || { xdotool search --onlyvisible --name . getwindowname %@ >&2; fail "no console window"; }
-console=$(console_window)
-xdotool windowfocus --sync "$console" key --window "$console" space || fail "cannot press a key in the console"
-expect_gone update.bat 15
+# The console may not take the focus at the first try: press until the script has ended.
+answer_pause() {
+  local console
+  console=$(console_window) && xdotool windowfocus "$console" key --window "$console" space 2>/dev/null
+  gone update.bat
+}
+wait_until 20 answer_pause || fail "update.bat is still there after a key in its console"
 
 step "\"Удалить\": \"Не установлен\" and the program file is gone"
 remove_item
