@@ -8,6 +8,8 @@
             /upload/vel_service.exe?<n>                 the stand-in service program (--service-exe)
             /upload/VFPOLEDBSetup.msi?<n>               a stand-in provider package (--provider-msi)
   portal    any page                                    a small page naming what was asked
+  With --newer-service-exe the file host publishes a newer build when it is first asked for the
+  service version: from then on it offers --newer-service-version and serves the newer program.
 
 Query values arrive percent-encoded from code page 1251 bytes; they are decoded that way.
 With --record FILE every request is appended to FILE as "<server> <request target>", one a line.
@@ -80,11 +82,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if values.get("client") == "1":
                 return PANEL_VERSION.encode(), "text/plain"
             if values.get("service") == "1":
+                if options.newer_service_exe:
+                    self.server.newer_published = True
+                    return options.newer_service_version.encode(), "text/plain"
                 return options.service_version.encode(), "text/plain"
             return None
-        if path == "/upload/vel_service.exe" and options.service_exe:
-            with open(options.service_exe, "rb") as program:
-                return program.read(), "application/octet-stream"
+        if path == "/upload/vel_service.exe":
+            program = options.newer_service_exe if self.server.newer_published else options.service_exe
+            if program:
+                with open(program, "rb") as data:
+                    return data.read(), "application/octet-stream"
         if path == "/upload/VFPOLEDBSetup.msi" and options.provider_msi:
             with open(options.provider_msi, "rb") as package:
                 return package.read(), "application/x-msi"
@@ -104,6 +111,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.role = role
         self.options = options
         self.record_lock = record_lock
+        self.newer_published = False
         super().__init__(address, Handler)
 
 
@@ -123,6 +131,8 @@ def main():
     parser.add_argument("--service-version", default="7", help="the booking service version on offer")
     parser.add_argument("--service-exe", help="the program served as /upload/vel_service.exe")
     parser.add_argument("--provider-msi", help="the package served as /upload/VFPOLEDBSetup.msi")
+    parser.add_argument("--newer-service-exe", help="the newer program published at the first version query")
+    parser.add_argument("--newer-service-version", default="8", help="the newer program's version")
     parser.add_argument("--record", help="append every request to this file")
     parser.add_argument("--verbose", action="store_true")
     options = parser.parse_args()

@@ -9,6 +9,8 @@ client="$root/build/windows/vel_client.exe"
 service="$root/build/windows/vel_service.exe"
 # A small real installer package (built by wixl with the Windows tests) plays the provider's.
 provider_msi="$root/build/windows/tests/windows/main/test_provider.msi"
+newer_service="$root/build/windows/vel_service_next.exe"
+timeout_exe="$root/build/windows/tests/e2e/install/timeout.exe"
 driver="$root/build/windows/tests/e2e/driver/e2e_driver.exe"
 run_dir="$root/build/run"
 mkdir -p "$run_dir"
@@ -32,7 +34,7 @@ trap 'exit 130' INT TERM
 
 # The servers answer on the loopback addresses the presets build into the program.
 python3 -u "$root/tools/demo_servers.py" --verbose --service-exe "$service" \
-  --provider-msi "$provider_msi" >"$run_dir/demo_servers.log" 2>&1 &
+  --provider-msi "$provider_msi" --newer-service-exe "$newer_service" >"$run_dir/demo_servers.log" 2>&1 &
 servers=$!
 for _ in $(seq 1 100); do
   grep -q '^demo_servers: ' "$run_dir/demo_servers.log" && break
@@ -41,13 +43,14 @@ for _ in $(seq 1 100); do
 done
 
 "$root/tools/wine.sh" --prepare
+# Wine has no TIMEOUT, which the update script calls; the demo's prefix gets the tests' stand-in.
+prefix="${VEL_WINEPREFIX:-$root/build/wineprefix}"
+for folder in syswow64 system32; do cp "$timeout_exe" "$prefix/drive_c/windows/$folder/timeout.exe"; done
 export DISPLAY
 DISPLAY=$("$root/tools/wine.sh" --display)
 
-# The program works in its own folder: give the demo a folder of its own, with the stand-in
-# booking service beside it as it would be after "Установить".
+# The program works in its own folder: "Установить" puts the booking service there.
 cp "$client" "$run_dir/vel_client.exe"
-cp "$service" "$run_dir/vel_service.exe"
 "$root/tools/wine.sh" "$run_dir/vel_client.exe" &
 panel=$!
 
@@ -65,9 +68,8 @@ cat <<EOF
 The demo servers run on loopback ($(sed -n 's/^demo_servers: //p' "$run_dir/demo_servers.log")).
 Try:
   - "Меню" → "Авторизация": client code demo, password demo, "Проверить" (anything else is refused);
-  - the stand-in booking service: while the panel runs,
-        tools/wine.sh build/run/vel_service.exe /install
-    then "Меню" → "Служба" → "Запустить"; the status and the grid follow it every second;
+  - "Меню" → "Служба": "Установить", "Запустить", "Проверить обновление" (OK), "Удалить":
+    the stand-in booking service is downloaded, run, updated from 7 to 8 and removed;
   - "Управление больницей" and the portal's entry open the demo portal in the browser;
   - "Путь к базе": "Установить драйвер" downloads a small stand-in package as odbc.msi, installs
     it with Wine's msiexec and reports the installer's answer; "Тест" shows what the provider

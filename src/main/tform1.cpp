@@ -10,6 +10,7 @@
 #include "net/proxy_page.h"
 #include "net/vpn_route.h"
 #include "service/contract.h"
+#include "service/installation.h"
 #include "srv/menu_commands.h"
 
 namespace vel {
@@ -54,6 +55,9 @@ const TForm1::Command TForm1::kCommands[] = {
     {"SpeedButton7", &TForm1::SpeedButton7Click},
     {"BitBtn7", &TForm1::BitBtn7Click},
     {"BitBtn9", &TForm1::BitBtn9Click},
+    {"N8", &TForm1::N8Click},
+    {"N10", &TForm1::N10Click},
+    {"N36", &TForm1::N36Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -257,6 +261,19 @@ void TForm1::BitBtn9Click() {
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");
   return *env_.database;
+}
+
+void TForm1::N8Click() {
+  service::InstallService(Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); });
+}
+
+void TForm1::N10Click() {
+  service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
+}
+
+void TForm1::N36Click() {
+  service::UpdateService(Client, env_.launcher, env_.dialogs,
+                         env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }
 
 void TForm1::RefreshStatus() {

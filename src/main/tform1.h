@@ -88,6 +88,9 @@ class TForm1 {
   void SpeedButton7Click();
   void BitBtn7Click();
   void BitBtn9Click();
+  void N8Click();
+  void N10Click();
+  void N36Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();

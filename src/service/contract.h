@@ -9,14 +9,23 @@ namespace vel::contract {
 inline constexpr const char* kServiceName = "vizazozora";
 // The stop command and the registration key spell it this way; the manager ignores case.
 inline constexpr const char* kServiceNameForStop = "VizAzozora";
-// Name used by `net start` / `net stop` in the scripts.
-inline constexpr const char* kNetServiceName = "velservice";
 inline constexpr const char* kRegistrationKeyPath = "SYSTEM\\CurrentControlSet\\services\\VizAzozora\\";
 inline constexpr const char* kDisplayNameValue = "DisplayName";
 
 inline constexpr const char* kProgramFile = "vel_service.exe";
 inline constexpr const char* kInstallSwitch = "/install";
 inline constexpr const char* kUninstallSwitch = "/uninstall";
+// A downloaded replacement waits under this name until the update script swaps it in.
+inline constexpr const char* kNewProgramFile = "vel_servicenew.exe";
+
+// The scripts the panel writes into its working directory.
+inline constexpr const char* kCommandScript = "comand.bat";
+inline constexpr const char* kRemovalScript = "del.bat";
+inline constexpr const char* kUpdateScript = "update.bat";
+// `net` by its full path: it does not depend on the PATH of whoever runs the script.
+inline constexpr const char* kNetCommand = "%systemroot%\\system32\\net";
+// Lets the stopped service's process end before its program file is deleted.
+inline constexpr const char* kWaitForStop = "TIMEOUT /T 20";
 
 // The settings key shared with the service.
 inline constexpr const char* kSettingsKeyPath = "Software\\VelServer\\";

@@ -156,6 +156,42 @@ click_open_menu() {
   xdotool mousemove $((left + width / 2)) $((top + height / 2)) click 1
 }
 
+# One of tools/demo_servers.py's servers on the address the presets build in (ROLE, PORT), every
+# request written to RECORD, its output to LOG; further arguments go to the servers. The address
+# is fixed, so another checkout's run of a test may hold it for a while: then this one waits
+# (with a deadline) until it can listen there itself. `stop_demo_servers` ends them.
+declare -A demo_server_pids=()
+start_demo_server() {
+  local role=$1 port=$2 record=$3 log=$4 pid
+  shift 4
+  local deadline=$((SECONDS + 180))
+  _demo_listening() { grep -q "^demo_servers: $role on " "$log"; }
+  _demo_settled() { _demo_listening || ! kill -0 "$pid" 2>/dev/null; }
+  _demo_port_free() { ! ss -Hltn "sport = :$port" | grep -q .; }
+  while :; do
+    : >"$record"
+    python3 -u "$root/tools/demo_servers.py" --only "$role" --"$role" "127.0.0.1:$port" --record "$record" "$@" \
+      >"$log" 2>&1 &
+    pid=$!
+    demo_server_pids[$role]=$pid
+    wait_until 15 _demo_settled || break
+    _demo_listening && return 0
+    grep -q 'Address already in use' "$log" || break
+    [ "$SECONDS" -lt "$deadline" ] && wait_until $((deadline - SECONDS)) _demo_port_free || break
+  done
+  cat "$log" >&2
+  fail "the loopback $role server did not start"
+}
+
+stop_demo_servers() {
+  local pid
+  for pid in "${demo_server_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  demo_server_pids=()
+}
+
 # A test's own clean-up, run while the panel and the wineserver are still there (also after a
 # failure), and after them (what they used, such as servers on loopback).
 at_finish() { :; }

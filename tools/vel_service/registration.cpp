@@ -12,9 +12,8 @@
 namespace vel::standin {
 namespace {
 
-// The display name is what `net start` / `net stop` also accept on Windows, so the scripts'
-// "velservice" reaches this service.
-const std::wstring kDisplayName = win32::Widen(contract::kNetServiceName);
+// Unlike the service's name on purpose: the panel's scripts must reach it by its name.
+constexpr const wchar_t* kDisplayName = L"Запись на прием к врачу (стенд)";
 constexpr const wchar_t* kDescription = L"Стенд службы записи на прием: только для тестов и демонстрации";
 constexpr DWORD kStopTimeoutMs = 30'000;
 
@@ -47,7 +46,7 @@ int Install() {
   if (!manager) return Fail("OpenSCManager");
   const std::wstring name = win32::Widen(contract::kServiceName);
   const std::wstring program = QuotedProgramPath();
-  UniqueServiceHandle service(CreateServiceW(manager.get(), name.c_str(), kDisplayName.c_str(), SERVICE_ALL_ACCESS,
+  UniqueServiceHandle service(CreateServiceW(manager.get(), name.c_str(), kDisplayName, SERVICE_ALL_ACCESS,
                                              SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
                                              program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
   if (!service) {
@@ -55,7 +54,7 @@ int Install() {
     service = UniqueServiceHandle(OpenServiceW(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG));
     if (!service) return Fail("OpenService");
     if (!ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                              program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName.c_str())) {
+                              program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName)) {
       return Fail("ChangeServiceConfig");
     }
   }

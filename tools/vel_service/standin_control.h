@@ -19,6 +19,4 @@ inline constexpr const char* kDwordValue = "dword_value";
 // REG_SZ: the version to report instead of the built-in one.
 inline constexpr const char* kVersion = "version";
 
-inline constexpr const char* kBuiltInVersion = "7";
-
 }  // namespace vel::standin

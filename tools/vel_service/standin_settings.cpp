@@ -4,6 +4,12 @@
 #include "win32_handles.h"
 
 namespace vel::standin {
+namespace {
+
+// Each build carries its own version, so that an update shows in what the new build writes.
+constexpr const char* kBuiltInVersion = VEL_STANDIN_VERSION;
+
+}  // namespace
 
 StandInSettings ReadStandInSettings() {
   StandInSettings settings;

@@ -1,40 +1,13 @@
 # Helpers of the authorization test, after ../lib.sh: the loopback endpoint that records what it
 # was asked and a recording "browser" for Wine's winebrowser.
 
-# The demo endpoint on the address the presets build in; every request lands in $requests.
-# The address is fixed, so another checkout's run of this test may hold it for a while: then
-# this one waits (with a deadline) until it can listen there itself.
-endpoint_pid=""
-endpoint_log=""
-endpoint_listening() { grep -q '^demo_servers: endpoint on ' "$endpoint_log"; }
-endpoint_ended() { ! kill -0 "$endpoint_pid" 2>/dev/null; }
-endpoint_settled() { endpoint_listening || endpoint_ended; }
-endpoint_port_free() { ! ss -Hltn 'sport = :18080' | grep -q .; }
-
+# The demo endpoint; every request lands in $requests.
 start_endpoint() {
   requests="$VEL_WINEPREFIX/requests.txt"
-  endpoint_log="$VEL_WINEPREFIX/endpoint.log"
-  local deadline=$((SECONDS + 180))
-  while :; do
-    : >"$requests"
-    python3 -u "$root/tools/demo_servers.py" --only endpoint --endpoint 127.0.0.1:18080 \
-      --client-code "$1" --password "$2" --record "$requests" >"$endpoint_log" 2>&1 &
-    endpoint_pid=$!
-    wait_until 15 endpoint_settled || break
-    endpoint_listening && return 0
-    grep -q 'Address already in use' "$endpoint_log" || break
-    [ "$SECONDS" -lt "$deadline" ] && wait_until $((deadline - SECONDS)) endpoint_port_free || break
-  done
-  cat "$endpoint_log" >&2
-  fail "the loopback endpoint did not start"
+  start_demo_server endpoint 18080 "$requests" "$VEL_WINEPREFIX/endpoint.log" --client-code "$1" --password "$2"
 }
 
-stop_endpoint() {
-  [ -n "$endpoint_pid" ] || return 0
-  kill "$endpoint_pid" 2>/dev/null || true
-  wait "$endpoint_pid" 2>/dev/null || true
-  endpoint_pid=""
-}
+stop_endpoint() { stop_demo_servers; }
 
 # Line N of FILE once it is there (the file grows as another process writes it); WHAT names it.
 nth_line() {

@@ -1,0 +1,75 @@
+#include "service/installation.h"
+
+#include "net/download.h"
+#include "platform/integer_text.h"
+#include "platform/text.h"
+#include "service/contract.h"
+
+namespace vel::service {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kInstallCacheRange = 100000;
+constexpr int kUpdateCacheRange = 1000000;
+
+// By the service's name, not its display name: the contract fixes only the former.
+std::string Net(const char* verb) { return contract::kNetCommand + " "s + verb + " " + contract::kServiceName; }
+
+}  // namespace
+
+std::vector<ScriptLine> RemovalScript() {
+  return {
+      Net("stop"),
+      contract::kProgramFile + " "s + contract::kUninstallSwitch,
+      "del "s + contract::kProgramFile,
+      DeleteItself(contract::kRemovalScript),
+  };
+}
+
+std::vector<ScriptLine> UpdateScript() {
+  return {
+      Net("stop"),
+      contract::kWaitForStop,
+      "del "s + contract::kProgramFile,
+      "rename "s + contract::kNewProgramFile + " " + contract::kProgramFile,
+      Net("start"),
+      kPause,
+      DeleteItself(contract::kUpdateScript),
+  };
+}
+
+void InstallService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
+                    const net::RandomDraw& draw) {
+  if (net::DownloadFile(client, net::kServiceProgram, kInstallCacheRange, contract::kProgramFile, draw)) {
+    RunCommand(launcher, contract::kProgramFile + " "s + contract::kInstallSwitch, false);
+  } else {
+    dialogs.Information(net::kDownloadFailedMessage);
+  }
+  refresh();
+}
+
+void RemoveService(Launcher& launcher, const StatusRefresh& refresh) {
+  WriteScript(contract::kRemovalScript, RemovalScript());
+  LaunchScript(launcher, contract::kRemovalScript);
+  refresh();
+}
+
+void UpdateService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
+                   const net::RandomDraw& draw) {
+  const int offered = StrToInt(Cp1251ToUtf8(net::GetText(client, net::kServiceVersion)));
+  const int installed = StrToInt(installed_version);
+  if (offered <= installed) {
+    dialogs.Information(kNoUpdateMessage);
+    return;
+  }
+  if (!dialogs.Confirm(kUpdateQuestion, kUpdateCaption)) return;
+  if (!net::DownloadFile(client, net::kServiceProgram, kUpdateCacheRange, contract::kNewProgramFile, draw)) {
+    dialogs.Information(net::kDownloadFailedMessage);
+    return;
+  }
+  WriteScript(contract::kUpdateScript, UpdateScript());
+  LaunchScript(launcher, contract::kUpdateScript);
+}
+
+}  // namespace vel::service

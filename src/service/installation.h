@@ -1,0 +1,40 @@
+#pragma once
+// The "Служба" menu's "Установить" (N8), "Удалить" (N10) and "Проверить обновление" (N36):
+// the booking service's program comes from the file host and scripts put it in place, so the
+// work goes on in their consoles after the command has returned.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/http_client.h"
+#include "net/server_requests.h"
+#include "platform/dialogs.h"
+#include "platform/launcher.h"
+#include "service/script.h"
+
+namespace vel::service {
+
+using StatusRefresh = std::function<void()>;
+
+inline constexpr std::string_view kNoUpdateMessage = "Обновлений не найдено";
+inline constexpr std::string_view kUpdateQuestion = "Доступна новая версия. Установить?";
+inline constexpr std::string_view kUpdateCaption = "Новая версия";
+
+std::vector<ScriptLine> RemovalScript();
+std::vector<ScriptLine> UpdateScript();
+
+// Downloads the program as "vel_service.exe" and lets it register itself; the refresh follows
+// at once, also after a refused download.
+void InstallService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
+                    const net::RandomDraw& draw = net::ClockSeededDraw);
+
+// Stops, unregisters and deletes the service through "del.bat", without asking.
+void RemoveService(Launcher& launcher, const StatusRefresh& refresh);
+
+// Compares the file host's version with `installed_version` (status-bar panel 3 as shown) and,
+// once the operator agrees, downloads the new program and swaps it in through "update.bat".
+void UpdateService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
+                   const net::RandomDraw& draw = net::ClockSeededDraw);
+
+}  // namespace vel::service
