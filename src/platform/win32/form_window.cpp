@@ -17,6 +17,7 @@ constexpr UINT kFirstMenuId = 1000;
 constexpr UINT kFirstControlId = 2000;
 constexpr UINT_PTR kTimerId = 1;
 constexpr const wchar_t* kPageClass = L"VelFormPage";
+constexpr int kPageWidth = 446;  // a page's designed client width
 
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -34,6 +35,41 @@ LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &SpeedButtonProc, id);
   return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+SIZE TextSize(HWND control, HFONT font, const std::wstring& text, int wrap_width) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT box{0, 0, wrap_width, 0};
+  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_NOPREFIX | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {box.right, box.bottom};
+}
+
+// The designer's labels size themselves to their text. Where the drawn face is wider than the
+// designed one (Wine's Tahoma is), a label whose text no longer fits its box is grown so nothing
+// is cut: a one-line label in width (about its centre when centred), a wrapped one downwards.
+void FitLabel(HWND label, HFONT font, bool centred, int page_width) {
+  RECT box{};
+  GetWindowRect(label, &box);
+  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&box), 2);
+  const std::wstring text = [label] {
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(label, t.data(), static_cast<int>(t.size()))));
+    return t;
+  }();
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  const int wrapped_height = TextSize(label, font, text, width).cy;
+  if (wrapped_height <= height) return;
+  const SIZE line = TextSize(label, font, text, 0);
+  if (height >= 2 * line.cy) {
+    MoveWindow(label, box.left, box.top, width, wrapped_height, FALSE);
+    return;
+  }
+  const int needed = std::min(static_cast<int>(line.cx), page_width);
+  const int left = centred ? std::max(0, static_cast<int>(box.left) - (needed - width) / 2) : box.left;
+  MoveWindow(label, std::min(left, page_width - needed), box.top, needed, height, FALSE);
 }
 
 int RowHeight(HWND list) {
@@ -327,11 +363,11 @@ void FormWindow::BuildMenu() {
 }
 
 void FormWindow::BuildStatusBar() {
-  status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                hwnd_, nullptr, nullptr, nullptr);
+  // The bar keeps its designed height whatever the font asks for; LayOutClientArea places it.
+  status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
+                                WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0,
+                                0, hwnd_, nullptr, nullptr, nullptr);
   SendMessageW(status_bar_, WM_SETFONT, reinterpret_cast<WPARAM>(normal_font_.get()), FALSE);
-  // The minimum excludes the bar's own top and bottom border.
-  SendMessageW(status_bar_, SB_SETMINHEIGHT, static_cast<WPARAM>(Scale(layout_.status_bar_height) - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
   std::vector<int> edges;
   int right = 0;
   for (const auto& panel : layout_.status_panels) edges.push_back(right += Scale(panel.width));
@@ -390,6 +426,7 @@ void FormWindow::BuildControl(std::size_t index) {
                                  nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design.font)), FALSE);
   controls_[index] = control;
+  if (design.kind == ControlKind::kLabel) FitLabel(control, FontFor(design.font), design.centred, Scale(kPageWidth));
 
   switch (design.kind) {
     case ControlKind::kEdit:
@@ -403,8 +440,10 @@ void FormWindow::BuildControl(std::size_t index) {
       SetWindowSubclass(control, &SpeedButtonProc, 0, 0);
       break;
     case ControlKind::kGrid: {
-      // Columns keep their order: no header drag and drop.
+      // Columns keep their order: no header drag and drop, which some list views offer anyway.
       SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+      const auto header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
+      SetWindowLongPtrW(header, GWL_STYLE, GetWindowLongPtrW(header, GWL_STYLE) & ~static_cast<LONG_PTR>(HDS_DRAGDROP));
       for (std::size_t c = 0; c < layout_.grid_columns.size(); ++c) {
         std::wstring title = Widen(layout_.grid_columns[c].title);
         LVCOLUMNW column{};
@@ -434,11 +473,11 @@ void FormWindow::BuildControl(std::size_t index) {
 
 void FormWindow::LayOutClientArea() {
   if (!status_bar_) return;
-  SendMessageW(status_bar_, WM_SIZE, 0, 0);
-  RECT client{}, status{};
+  RECT client{};
   GetClientRect(hwnd_, &client);
-  GetWindowRect(status_bar_, &status);
-  const int page_height = std::max(0L, client.bottom - (status.bottom - status.top));
+  const int bar_height = Scale(layout_.status_bar_height);
+  const int page_height = std::max(0, static_cast<int>(client.bottom) - bar_height);
+  MoveWindow(status_bar_, 0, page_height, client.right, bar_height, TRUE);
   for (HWND page : pages_) {
     MoveWindow(page, 0, 0, client.right, page_height, TRUE);
     FillPage(page);
