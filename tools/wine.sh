@@ -60,8 +60,8 @@ fi
     touch "$WINEPREFIX/.vel-ready"
   fi
   # The window's designed face is Tahoma: Wine's own (fonts-wine) goes into the prefix's font
-  # folder, where Wine looks for it.
-  for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+  # folder, where Wine looks for it; Marlett draws the caption buttons' glyphs.
+  for font in /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf; do
     target="$WINEPREFIX/drive_c/windows/Fonts/${font##*/}"
     if [ -f "$font" ] && [ ! -f "$target" ]; then cp "$font" "$target"; fi
   done

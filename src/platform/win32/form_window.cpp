@@ -72,6 +72,19 @@ void FitLabel(HWND label, HFONT font, bool centred, int page_width) {
   MoveWindow(label, std::min(left, page_width - needed), box.top, needed, height, FALSE);
 }
 
+// The names' column is at least as wide as its longest name in the drawn face, so no name ends
+// in an ellipsis; what it takes beyond its designed width comes off the next column, so the grid
+// keeps its designed width.
+void FitNameColumn(HWND list) {
+  const auto designed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+  const auto needed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  const int width = std::max(designed, needed);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width);
+  const auto next = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, std::max(0, next - (width - designed)));
+}
+
 int RowHeight(HWND list) {
   RECT row{};
   row.left = LVIR_BOUNDS;
@@ -433,7 +446,9 @@ void FormWindow::BuildControl(std::size_t index) {
       edits_.emplace(design.name, std::make_unique<EditControl>(control));
       break;
     case ControlKind::kMemo:
+      // Shown as designed, idle since lines wrap.
       ShowScrollBar(control, SB_HORZ, TRUE);
+      EnableScrollBar(control, SB_HORZ, ESB_DISABLE_BOTH);
       memo_ = std::make_unique<MemoControl>(control);
       break;
     case ControlKind::kSpeedButton:
@@ -463,6 +478,7 @@ void FormWindow::BuildControl(std::size_t index) {
         SendMessageW(control, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
       }
       SetRowHeight(control, Scale(layout_.grid_row_height));
+      FitNameColumn(control);
       grid_ = std::make_unique<GridControl>(control, layout_);
       break;
     }

@@ -270,8 +270,18 @@ TEST(LayoutPlacement, CentredOnTheDesktopNotOnItsWorkArea) {
 
 TEST_F(LayoutTest, GridHasTheDesignedColumnsRowsAndNoReordering) {
   HWND grid = Control("val");
-  EXPECT_EQ(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0), S(160));
-  EXPECT_EQ(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0), S(282));
+  // The names' column is never narrower than designed nor than its names; the two keep their
+  // designed sum.
+  const auto names = static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0));
+  EXPECT_GE(names, S(160));
+  EXPECT_EQ(names + SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0), S(160) + S(282));
+  for (const GridRowSpec& row : layout.grid_rows) {
+    SCOPED_TRACE(row.name);
+    const std::wstring name = Widen(row.name);
+    const auto text = static_cast<int>(SendMessageW(grid, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
+    EXPECT_LT(text, names);
+    EXPECT_EQ(window.Grid().Cell(0, static_cast<int>(&row - layout.grid_rows.data()) + 1), row.name);
+  }
   RECT row{};
   row.left = LVIR_BOUNDS;
   SendMessageW(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
