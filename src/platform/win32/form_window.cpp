@@ -54,11 +54,7 @@ void FitLabel(HWND label, HFONT font, bool centred, int page_width) {
   RECT box{};
   GetWindowRect(label, &box);
   MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&box), 2);
-  const std::wstring text = [label] {
-    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
-    t.resize(static_cast<std::size_t>(GetWindowTextW(label, t.data(), static_cast<int>(t.size()))));
-    return t;
-  }();
+  const std::wstring text = WindowText(label);
   const int width = box.right - box.left, height = box.bottom - box.top;
   const int wrapped_height = TextSize(label, font, text, width).cy;
   if (wrapped_height <= height) return;
