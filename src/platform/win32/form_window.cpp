@@ -631,6 +631,7 @@ LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lp
       if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_BEGINDRAG) {
         dragged_row_ = reinterpret_cast<const NMLISTVIEW*>(lparam)->iItem;
         SetCapture(page);
+        SetCursor(LoadCursorW(nullptr, IDC_SIZENS));  // kept while the page holds the mouse
         return 0;
       }
       break;

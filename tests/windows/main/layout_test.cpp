@@ -244,6 +244,9 @@ TEST_F(LayoutTest, FrameStatusBarAndProgressBarSitWhereDesigned) {
   EXPECT_FALSE(IsWindowVisible(progress));
   window.Progress().SetVisible(true);
   EXPECT_TRUE(IsWindowVisible(progress));
+  // Over the page, not behind it.
+  const POINT middle{S(p.left + p.width / 2), S(p.top + p.height / 2)};
+  EXPECT_EQ(ChildWindowFromPointEx(window.Handle(), middle, CWP_SKIPINVISIBLE), progress);
 }
 
 TEST(LayoutPlacement, CentredOnTheDesktopNotOnItsWorkArea) {
