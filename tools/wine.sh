@@ -59,6 +59,12 @@ fi
     wineserver -w
     touch "$WINEPREFIX/.vel-ready"
   fi
+  # The window's designed face is Tahoma: Wine's own (fonts-wine) goes into the prefix's font
+  # folder, where Wine looks for it; Marlett draws the caption buttons' glyphs.
+  for font in /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf; do
+    target="$WINEPREFIX/drive_c/windows/Fonts/${font##*/}"
+    if [ -f "$font" ] && [ ! -f "$target" ]; then cp "$font" "$target"; fi
+  done
 ) 9>"$WINEPREFIX.lock"
 
 [ "${1:-}" = "--prepare" ] && exit 0

@@ -12,6 +12,7 @@ namespace {
 using K = ControlKind;
 using F = FontLook;
 using C = ColorLook;
+constexpr bool kFlat = true;
 
 constexpr const char* kRestartNote = "После изменения, необходимо перезапустить службу!";
 constexpr const char* kDatabaseHint =
@@ -21,7 +22,7 @@ constexpr const char* kDatabaseHint =
 
 // Order within a page is the tab order.
 constexpr std::array kControls = {
-    ControlSpec{"val", K::kGrid, page::kStatus, 0, 0, 446, 323, ""},
+    ControlSpec{"val", K::kGrid, page::kStatus, 0, 0, 446, 323, "", F::kNormal, C::kWindowText, false, kFlat},
 
     ControlSpec{"Label4", K::kLabel, page::kAuthorization, 76, 42, 158, 16, "Настройка авторизации", F::kBold10, C::kBlack},
     ControlSpec{"Label1", K::kLabel, page::kAuthorization, 128, 74, 65, 13, "Код клиента"},
@@ -34,17 +35,17 @@ constexpr std::array kControls = {
 
     ControlSpec{"Label3", K::kLabel, page::kProxyVpn, 0, 2, 208, 16, "Настройка Proxy подключения", F::kBold10, C::kBlack},
     ControlSpec{"Label42", K::kLabel, page::kProxyVpn, 0, 32, 41, 13, "IP proxy"},
-    ControlSpec{"Edit12", K::kEdit, page::kProxyVpn, 50, 28, 111, 19, ""},
+    ControlSpec{"Edit12", K::kEdit, page::kProxyVpn, 50, 28, 111, 19, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"SpeedButton3", K::kSpeedButton, page::kProxyVpn, 192, 30, 108, 22, "Удалить Proxy"},
     ControlSpec{"Label43", K::kLabel, page::kProxyVpn, 0, 56, 25, 13, "Login"},
-    ControlSpec{"Edit13", K::kEdit, page::kProxyVpn, 50, 52, 111, 19, ""},
+    ControlSpec{"Edit13", K::kEdit, page::kProxyVpn, 50, 52, 111, 19, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"Label44", K::kLabel, page::kProxyVpn, 0, 80, 22, 13, "Pass"},
-    ControlSpec{"Edit14", K::kEdit, page::kProxyVpn, 50, 76, 111, 19, ""},
+    ControlSpec{"Edit14", K::kEdit, page::kProxyVpn, 50, 76, 111, 19, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"Label45", K::kLabel, page::kProxyVpn, 0, 106, 20, 13, "Port"},
-    ControlSpec{"Edit15", K::kEdit, page::kProxyVpn, 50, 100, 51, 19, ""},
+    ControlSpec{"Edit15", K::kEdit, page::kProxyVpn, 50, 100, 51, 19, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"Label12", K::kLabel, page::kProxyVpn, 0, 139, 196, 16, "Настройка VPN подключения", F::kBold10, C::kBlack},
     ControlSpec{"Label13", K::kLabel, page::kProxyVpn, 9, 169, 86, 13, "IP координатора"},
-    ControlSpec{"Edit3", K::kEdit, page::kProxyVpn, 107, 165, 102, 19, ""},
+    ControlSpec{"Edit3", K::kEdit, page::kProxyVpn, 107, 165, 102, 19, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"SpeedButton5", K::kSpeedButton, page::kProxyVpn, 215, 163, 105, 21, "Установить VPN"},
     ControlSpec{"SpeedButton7", K::kSpeedButton, page::kProxyVpn, 158, 190, 161, 22, "Удалить VPN подключение"},
     ControlSpec{"SpeedButton4", K::kSpeedButton, page::kProxyVpn, 8, 237, 149, 22, "Проверить подключение"},
@@ -56,14 +57,14 @@ constexpr std::array kControls = {
     ControlSpec{"Label6", K::kLabel, page::kDatabase, 55, 40, 226, 13, "Драйвер для работы с базой данных FoxPro", F::kNormal, C::kGrey, true},
     ControlSpec{"Label7", K::kLabel, page::kDatabase, 33, 109, 278, 16, "Путь к базе регистратуры / поликлиники", F::kBold10, C::kBlack},
     ControlSpec{"Label38", K::kLabel, page::kDatabase, 11, 141, 67, 13, "Путь к папке"},
-    ControlSpec{"Edit10", K::kEdit, page::kDatabase, 88, 139, 177, 17, ""},
+    ControlSpec{"Edit10", K::kEdit, page::kDatabase, 88, 139, 177, 17, "", F::kNormal, C::kWindowText, false, kFlat},
     ControlSpec{"BitBtn7", K::kButton, page::kDatabase, 273, 138, 47, 19, "Тест"},
     ControlSpec{"BitBtn9", K::kButton, page::kDatabase, 109, 60, 124, 25, "Установить драйвер"},
     ControlSpec{"Label8", K::kLabel, page::kDatabase, 11, 163, 316, 44, kDatabaseHint, F::kSmall7, C::kGrey},
     ControlSpec{"Label11", K::kLabel, page::kDatabase, 32, 224, 277, 13, kRestartNote},
     ControlSpec{"SpeedButton6", K::kSpeedButton, page::kDatabase, 260, 250, 65, 22, "Закрыть"},
 
-    ControlSpec{"Memo1", K::kMemo, page::kLog, 0, 0, 446, 323, ""},
+    ControlSpec{"Memo1", K::kMemo, page::kLog, 0, 0, 446, 323, "", F::kNormal, C::kWindowText, false, kFlat},
 };
 
 constexpr std::array kMenu = {
@@ -153,6 +154,8 @@ const FormLayout& MainFormLayout() {
       .status_panels = kStatusPanels,
       .grid_columns = kGridColumns,
       .grid_rows = kGridRows,
+      .grid_row_height = 16,
+      .status_bar_height = 19,
       .progress_bar = {224, 9, 97, 12},
       .timer_interval_ms = 1000,
   };

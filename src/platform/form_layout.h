@@ -19,6 +19,7 @@ struct ControlSpec {
   FontLook font = FontLook::kNormal;
   ColorLook color = ColorLook::kWindowText;
   bool centred = false;
+  bool flat = false;  // a thin line instead of the sunken edge
 };
 
 // The menu as a flat list in display order; depth 0 is the menu bar. Caption "-" is a separator.
@@ -56,6 +57,8 @@ struct FormLayout {
   std::span<const StatusPanelSpec> status_panels;
   std::span<const GridColumnSpec> grid_columns;
   std::span<const GridRowSpec> grid_rows;  // rows 1.. below the title row
+  int grid_row_height;
+  int status_bar_height;
   struct { int left, top, width, height; } progress_bar;
   unsigned timer_interval_ms;
 };

@@ -1,10 +1,12 @@
 #include "platform/win32/form_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/win32/unicode.h"
 
@@ -15,6 +17,7 @@ constexpr UINT kFirstMenuId = 1000;
 constexpr UINT kFirstControlId = 2000;
 constexpr UINT_PTR kTimerId = 1;
 constexpr const wchar_t* kPageClass = L"VelFormPage";
+constexpr int kPageWidth = 446;  // a page's designed client width
 
 std::wstring WindowText(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -23,6 +26,82 @@ std::wstring WindowText(HWND hwnd) {
 }
 
 bool IsButton(ControlKind kind) { return kind == ControlKind::kButton || kind == ControlKind::kSpeedButton; }
+
+// A speed button never keeps the focus: a click leaves it where it was.
+LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
+  if (message == WM_SETFOCUS && wparam != 0 && IsWindow(reinterpret_cast<HWND>(wparam))) {
+    SetFocus(reinterpret_cast<HWND>(wparam));
+    return 0;
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &SpeedButtonProc, id);
+  return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+SIZE TextSize(HWND control, HFONT font, const std::wstring& text, int wrap_width) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT box{0, 0, wrap_width, 0};
+  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_NOPREFIX | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {box.right, box.bottom};
+}
+
+// The designer's labels size themselves to their text. Where the drawn face is wider than the
+// designed one (Wine's Tahoma is), a label whose text no longer fits its box is grown so nothing
+// is cut: a one-line label in width (about its centre when centred), a wrapped one downwards.
+void FitLabel(HWND label, HFONT font, bool centred, int page_width) {
+  RECT box{};
+  GetWindowRect(label, &box);
+  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&box), 2);
+  const std::wstring text = WindowText(label);
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  const int wrapped_height = TextSize(label, font, text, width).cy;
+  if (wrapped_height <= height) return;
+  const SIZE line = TextSize(label, font, text, 0);
+  if (height >= 2 * line.cy) {
+    MoveWindow(label, box.left, box.top, width, wrapped_height, FALSE);
+    return;
+  }
+  const int needed = std::min(static_cast<int>(line.cx), page_width);
+  const int left = centred ? std::max(0, static_cast<int>(box.left) - (needed - width) / 2) : box.left;
+  MoveWindow(label, std::min(left, page_width - needed), box.top, needed, height, FALSE);
+}
+
+// The names' column is at least as wide as its longest name in the drawn face, so no name ends
+// in an ellipsis; what it takes beyond its designed width comes off the next column, so the grid
+// keeps its designed width.
+void FitNameColumn(HWND list) {
+  const auto designed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+  const auto needed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  const int width = std::max(designed, needed);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width);
+  const auto next = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, std::max(0, next - (width - designed)));
+}
+
+int RowHeight(HWND list) {
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  return row.bottom - row.top;
+}
+
+// A list view's rows are as high as its font or its small pictures, whichever is higher; an
+// empty picture list of the right height sets the designed height. One correction step makes up
+// for the padding the control adds.
+void SetRowHeight(HWND list, int height) {
+  int asked = height;
+  for (int attempt = 0; attempt < 2 && asked > 0; ++attempt) {
+    HIMAGELIST pictures = ImageList_Create(1, asked, ILC_COLOR, 0, 1);
+    UniqueImageList old(reinterpret_cast<HIMAGELIST>(
+        SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(pictures))));
+    const int got = RowHeight(list);
+    if (got == height) return;
+    asked -= got - height;
+  }
+}
 
 }  // namespace
 
@@ -39,27 +118,83 @@ class FormWindow::EditControl : public TextField {
 class FormWindow::GridControl : public ValueGrid {
  public:
   GridControl(HWND hwnd, const FormLayout& layout) : hwnd_(hwnd), layout_(layout) {}
+  // Rows are addressed by their own number, which travels with a row the operator drags
+  // elsewhere, so a moved row keeps its name and its value together.
   std::string Cell(int column, int row) const override {
     if (row == 0) return column < static_cast<int>(layout_.grid_columns.size()) ? layout_.grid_columns[column].title : "";
+    const int index = IndexOf(row);
+    return index < 0 ? "" : Narrow(ItemText(index, column));
+  }
+  void SetCell(int column, int row, std::string_view text) override {
+    const int index = row < 1 ? -1 : IndexOf(row);
+    if (index < 0) throw std::out_of_range("grid row");
+    std::wstring wide = Widen(text);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = wide.data();
+    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+  int RowCount() const override { return ItemCount() + 1; }
+  HWND Handle() const { return hwnd_; }
+
+  // Moves the row shown at position `from` to position `to` (positions count from 0 below the
+  // title row).
+  void MoveRow(int from, int to) {
+    const int count = ItemCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+    LVITEMW number{};
+    number.mask = LVIF_PARAM;
+    number.iItem = from;
+    SendMessageW(hwnd_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&number));
+    std::vector<std::wstring> texts;
+    for (std::size_t c = 0; c < layout_.grid_columns.size(); ++c) texts.push_back(ItemText(from, static_cast<int>(c)));
+    SendMessageW(hwnd_, LVM_DELETEITEM, static_cast<WPARAM>(from), 0);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = to;
+    item.lParam = number.lParam;
+    item.pszText = texts[0].data();
+    const auto index = static_cast<WPARAM>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    for (std::size_t c = 1; c < texts.size(); ++c) {
+      LVITEMW cell{};
+      cell.iSubItem = static_cast<int>(c);
+      cell.pszText = texts[c].data();
+      SendMessageW(hwnd_, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&cell));
+    }
+  }
+
+  // The position a point in the grid's client area drops onto: above the rows the first, below
+  // them the last.
+  int PositionAt(POINT at) const {
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    const int index = static_cast<int>(SendMessageW(hwnd_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (index >= 0) return index;
+    RECT first{};
+    first.left = LVIR_BOUNDS;
+    SendMessageW(hwnd_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    return at.y < first.top ? 0 : ItemCount() - 1;
+  }
+
+ private:
+  int ItemCount() const { return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)); }
+  int IndexOf(int row) const {
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = row;
+    return static_cast<int>(SendMessageW(hwnd_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+  }
+  std::wstring ItemText(int index, int column) const {
     wchar_t buffer[4096] = {};
     LVITEMW item{};
     item.iSubItem = column;
     item.pszText = buffer;
     item.cchTextMax = static_cast<int>(std::size(buffer));
-    SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
-    return Narrow(buffer);
+    SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return buffer;
   }
-  void SetCell(int column, int row, std::string_view text) override {
-    if (row < 1 || row >= RowCount()) throw std::out_of_range("grid row");
-    std::wstring wide = Widen(text);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
-  }
-  int RowCount() const override { return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) + 1; }
 
- private:
+
   HWND hwnd_;
   const FormLayout& layout_;
 };
@@ -158,13 +293,12 @@ FormWindow::FormWindow(const FormLayout& layout) : layout_(layout) {
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
 
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // Centred on the desktop, not on its work area.
   const int width = Scale(layout.width), height = Scale(layout.height);
   CreateWindowExW(WS_EX_CONTROLPARENT, class_name.c_str(), Widen(layout.caption).c_str(),
                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN,
-                  work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
-                  width, height, nullptr, nullptr, instance, this);
+                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width,
+                  height, nullptr, nullptr, instance, this);
   if (!hwnd_) throw std::runtime_error("the main window could not be created");
   Build();
   SetTimer(hwnd_, kTimerId, layout.timer_interval_ms, nullptr);
@@ -238,8 +372,10 @@ void FormWindow::BuildMenu() {
 }
 
 void FormWindow::BuildStatusBar() {
-  status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                hwnd_, nullptr, nullptr, nullptr);
+  // The bar keeps its designed height whatever the font asks for; LayOutClientArea places it.
+  status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
+                                WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0,
+                                0, hwnd_, nullptr, nullptr, nullptr);
   SendMessageW(status_bar_, WM_SETFONT, reinterpret_cast<WPARAM>(normal_font_.get()), FALSE);
   std::vector<int> edges;
   int right = 0;
@@ -270,7 +406,6 @@ void FormWindow::BuildControl(std::size_t index) {
     case ControlKind::kEdit:
       window_class = L"EDIT";
       style |= WS_TABSTOP | ES_AUTOHSCROLL;
-      ex_style = WS_EX_CLIENTEDGE;
       break;
     case ControlKind::kButton:
       window_class = L"BUTTON";
@@ -285,28 +420,41 @@ void FormWindow::BuildControl(std::size_t index) {
       style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
       break;
     case ControlKind::kMemo:
+      // No horizontal scrolling, so long lines wrap; the bar itself is shown below.
       window_class = L"EDIT";
       style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-      ex_style = WS_EX_CLIENTEDGE;
       break;
   }
+  const bool framed = design.kind == ControlKind::kEdit || design.kind == ControlKind::kGrid ||
+                      design.kind == ControlKind::kMemo;
+  if (framed && design.flat) style |= WS_BORDER;
+  if (framed && !design.flat) ex_style |= WS_EX_CLIENTEDGE;
   HWND control = CreateWindowExW(ex_style, window_class, Widen(design.text).c_str(), style, Scale(design.left),
                                  Scale(design.top), Scale(design.width), Scale(design.height), page,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), nullptr,
                                  nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design.font)), FALSE);
   controls_[index] = control;
+  if (design.kind == ControlKind::kLabel) FitLabel(control, FontFor(design.font), design.centred, Scale(kPageWidth));
 
   switch (design.kind) {
     case ControlKind::kEdit:
       edits_.emplace(design.name, std::make_unique<EditControl>(control));
       break;
     case ControlKind::kMemo:
+      // Shown as designed, idle since lines wrap.
+      ShowScrollBar(control, SB_HORZ, TRUE);
+      EnableScrollBar(control, SB_HORZ, ESB_DISABLE_BOTH);
       memo_ = std::make_unique<MemoControl>(control);
       break;
+    case ControlKind::kSpeedButton:
+      SetWindowSubclass(control, &SpeedButtonProc, 0, 0);
+      break;
     case ControlKind::kGrid: {
-      SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                   LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+      // Columns keep their order: no header drag and drop, which some list views offer anyway.
+      SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+      const auto header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
+      SetWindowLongPtrW(header, GWL_STYLE, GetWindowLongPtrW(header, GWL_STYLE) & ~static_cast<LONG_PTR>(HDS_DRAGDROP));
       for (std::size_t c = 0; c < layout_.grid_columns.size(); ++c) {
         std::wstring title = Widen(layout_.grid_columns[c].title);
         LVCOLUMNW column{};
@@ -319,11 +467,14 @@ void FormWindow::BuildControl(std::size_t index) {
       for (std::size_t r = 0; r < layout_.grid_rows.size(); ++r) {
         std::wstring name = Widen(layout_.grid_rows[r].name);
         LVITEMW item{};
-        item.mask = LVIF_TEXT;
+        item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = static_cast<int>(r);
+        item.lParam = static_cast<LPARAM>(r + 1);  // the row's number
         item.pszText = name.data();
         SendMessageW(control, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
       }
+      SetRowHeight(control, Scale(layout_.grid_row_height));
+      FitNameColumn(control);
       grid_ = std::make_unique<GridControl>(control, layout_);
       break;
     }
@@ -334,11 +485,11 @@ void FormWindow::BuildControl(std::size_t index) {
 
 void FormWindow::LayOutClientArea() {
   if (!status_bar_) return;
-  SendMessageW(status_bar_, WM_SIZE, 0, 0);
-  RECT client{}, status{};
+  RECT client{};
   GetClientRect(hwnd_, &client);
-  GetWindowRect(status_bar_, &status);
-  const int page_height = std::max(0L, client.bottom - (status.bottom - status.top));
+  const int bar_height = Scale(layout_.status_bar_height);
+  const int page_height = std::max(0, static_cast<int>(client.bottom) - bar_height);
+  MoveWindow(status_bar_, 0, page_height, client.right, bar_height, TRUE);
   for (HWND page : pages_) {
     MoveWindow(page, 0, 0, client.right, page_height, TRUE);
     FillPage(page);
@@ -475,6 +626,29 @@ LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lp
     case WM_CLOSE:
       // A multi-line box sends this to its parent on Esc; a page lives as long as the window.
       return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_BEGINDRAG) {
+        dragged_row_ = reinterpret_cast<const NMLISTVIEW*>(lparam)->iItem;
+        SetCapture(page);
+        SetCursor(LoadCursorW(nullptr, IDC_SIZENS));  // kept while the page holds the mouse
+        return 0;
+      }
+      break;
+    }
+    case WM_LBUTTONUP:
+      if (dragged_row_ >= 0 && grid_) {
+        POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        MapWindowPoints(page, grid_->Handle(), &at, 1);
+        const int from = std::exchange(dragged_row_, -1);
+        ReleaseCapture();
+        grid_->MoveRow(from, grid_->PositionAt(at));
+        return 0;
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      dragged_row_ = -1;
+      break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wparam);
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) - static_cast<int>(kFirstControlId);

@@ -90,6 +90,7 @@ class FormWindow : public FormWidgets, private MainWindow {
   std::vector<HWND> pages_;
   std::vector<HWND> controls_;  // by index in the layout
   int dpi_ = 96;
+  int dragged_row_ = -1;  // the grid position being dragged, -1 when none
   UniqueFont normal_font_, bold_font_, small_font_;
   UniqueMenu menu_bar_;  // owned until attached to the window
   std::map<std::string, std::unique_ptr<EditControl>, std::less<>> edits_;
