@@ -11,6 +11,7 @@
 #include "net/vpn_route.h"
 #include "service/contract.h"
 #include "service/installation.h"
+#include "service/self_update.h"
 #include "srv/menu_commands.h"
 
 namespace vel {
@@ -58,6 +59,7 @@ const TForm1::Command TForm1::kCommands[] = {
     {"N8", &TForm1::N8Click},
     {"N10", &TForm1::N10Click},
     {"N36", &TForm1::N36Click},
+    {"N37", &TForm1::N37Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -274,6 +276,11 @@ void TForm1::N10Click() {
 void TForm1::N36Click() {
   service::UpdateService(Client, env_.launcher, env_.dialogs,
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion));
+}
+
+// The close request only hides the window: the update script ends the program.
+void TForm1::N37Click() {
+  service::UpdatePanel(Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); });
 }
 
 void TForm1::RefreshStatus() {

@@ -91,6 +91,7 @@ class TForm1 {
   void N8Click();
   void N10Click();
   void N36Click();
+  void N37Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();

@@ -11,7 +11,6 @@ namespace {
 using namespace std::string_literals;
 
 constexpr int kInstallCacheRange = 100000;
-constexpr int kUpdateCacheRange = 1000000;
 
 // By the service's name, not its display name: the contract fixes only the former.
 std::string Net(const char* verb) { return contract::kNetCommand + " "s + verb + " " + contract::kServiceName; }
@@ -59,13 +58,7 @@ void UpdateService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs
                    const net::RandomDraw& draw) {
   const int offered = StrToInt(Cp1251ToUtf8(net::GetText(client, net::kServiceVersion)));
   const int installed = StrToInt(installed_version);
-  if (offered <= installed) {
-    dialogs.Information(kNoUpdateMessage);
-    return;
-  }
-  if (!dialogs.Confirm(kUpdateQuestion, kUpdateCaption)) return;
-  if (!net::DownloadFile(client, net::kServiceProgram, kUpdateCacheRange, contract::kNewProgramFile, draw)) {
-    dialogs.Information(net::kDownloadFailedMessage);
+  if (!FetchNewerProgram(client, dialogs, offered, installed, net::kServiceProgram, contract::kNewProgramFile, draw)) {
     return;
   }
   WriteScript(contract::kUpdateScript, UpdateScript());

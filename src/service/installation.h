@@ -11,15 +11,12 @@
 #include "net/server_requests.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "service/newer_program.h"
 #include "service/script.h"
 
 namespace vel::service {
 
 using StatusRefresh = std::function<void()>;
-
-inline constexpr std::string_view kNoUpdateMessage = "Обновлений не найдено";
-inline constexpr std::string_view kUpdateQuestion = "Доступна новая версия. Установить?";
-inline constexpr std::string_view kUpdateCaption = "Новая версия";
 
 std::vector<ScriptLine> RemovalScript();
 std::vector<ScriptLine> UpdateScript();
