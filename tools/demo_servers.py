@@ -3,11 +3,14 @@
 
   endpoint  /velic/server.php?mode=login&id=..&pass=..  "1" for the demo client, "0" otherwise
             /velic/server.php?mode=ping                 a non-empty answer
-  files     /upload/online.php?client=1                 the panel version
+  files     /upload/online.php?client=1                 the panel version (14 with --panel-exe)
+            /upload/vel_client.exe?<n>                  a newer panel: --panel-exe + --panel-marker
             /upload/online.php?service=1                the booking service version
             /upload/vel_service.exe?<n>                 the stand-in service program (--service-exe)
             /upload/VFPOLEDBSetup.msi?<n>               a stand-in provider package (--provider-msi)
   portal    any page                                    a small page naming what was asked
+  The newer panel is the given program with the marker bytes appended (Windows ignores bytes
+  after the image), so the file that runs after an update shows where it came from.
   With --newer-service-exe the file host publishes a newer build when it is first asked for the
   service version: from then on it offers --newer-service-version and serves the newer program.
 
@@ -23,6 +26,7 @@ import threading
 import urllib.parse
 
 PANEL_VERSION = "13"
+NEWER_PANEL_VERSION = "14"
 
 
 def split_target(target):
@@ -80,7 +84,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/upload/online.php":
             values = query_values(query)
             if values.get("client") == "1":
-                return PANEL_VERSION.encode(), "text/plain"
+                return (NEWER_PANEL_VERSION if options.panel_exe else PANEL_VERSION).encode(), "text/plain"
             if values.get("service") == "1":
                 if options.newer_service_exe:
                     self.server.newer_published = True
@@ -92,6 +96,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if program:
                 with open(program, "rb") as data:
                     return data.read(), "application/octet-stream"
+        if path == "/upload/vel_client.exe" and options.panel_exe:
+            with open(options.panel_exe, "rb") as data:
+                return data.read() + options.panel_marker.encode(), "application/octet-stream"
         if path == "/upload/VFPOLEDBSetup.msi" and options.provider_msi:
             with open(options.provider_msi, "rb") as package:
                 return package.read(), "application/x-msi"
@@ -130,6 +137,9 @@ def main():
     parser.add_argument("--password", default="demo", help="the password the login accepts")
     parser.add_argument("--service-version", default="7", help="the booking service version on offer")
     parser.add_argument("--service-exe", help="the program served as /upload/vel_service.exe")
+    parser.add_argument("--panel-exe", help="the program served as the newer /upload/vel_client.exe")
+    parser.add_argument("--panel-marker", default="\r\nnewer vel_client\r\n",
+                        help="bytes appended to --panel-exe")
     parser.add_argument("--provider-msi", help="the package served as /upload/VFPOLEDBSetup.msi")
     parser.add_argument("--newer-service-exe", help="the newer program published at the first version query")
     parser.add_argument("--newer-service-version", default="8", help="the newer program's version")

@@ -6,6 +6,8 @@
 //   driver close               posts WM_CLOSE (the close box)
 //   driver logoff              tells the window that the session ends, as Windows does at log-off
 //   driver front               brings the main window to the foreground
+//   driver program             prints "PID PATH": the process that owns the main window and the
+//                              program file it runs from
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
 //   driver corner              exit 0 when the window sits 10 pixels from the work area's lower right
 //   driver menu TIMEOUT_MS     waits until a pop-up menu is open; prints its screen rectangle as
@@ -223,6 +225,20 @@ int WaitForMemo(HWND hwnd, const std::wstring& text, DWORD timeout_ms) {
   return 0;
 }
 
+int PrintProgram(HWND hwnd) {
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(hwnd, &pid)) return 1;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return 1;
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const BOOL named = QueryFullProcessImageNameW(process, 0, path, &size);
+  CloseHandle(process);
+  if (!named) return 1;
+  PrintUtf8(std::to_wstring(pid) + L" " + path);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -290,6 +306,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
+  if (command == L"program") return PrintProgram(hwnd);
   if (command == L"status" && argc > 2) return PrintOrFail(vel::e2e::StatusPanelText(hwnd, _wtoi(argv[2])));
   if (command == L"waitstatus" && argc > 4) {
     return WaitForStatus(hwnd, _wtoi(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));
