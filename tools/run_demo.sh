@@ -34,7 +34,7 @@ trap 'exit 130' INT TERM
 
 # The servers answer on the loopback addresses the presets build into the program.
 python3 -u "$root/tools/demo_servers.py" --verbose --service-exe "$service" \
-  --provider-msi "$provider_msi" --newer-service-exe "$newer_service" >"$run_dir/demo_servers.log" 2>&1 &
+  --provider-msi "$provider_msi" --newer-service-exe "$newer_service" --panel-exe "$client" >"$run_dir/demo_servers.log" 2>&1 &
 servers=$!
 for _ in $(seq 1 100); do
   grep -q '^demo_servers: ' "$run_dir/demo_servers.log" && break
@@ -70,6 +70,8 @@ Try:
   - "Меню" → "Авторизация": client code demo, password demo, "Проверить" (anything else is refused);
   - "Меню" → "Служба": "Установить", "Запустить", "Проверить обновление" (OK), "Удалить":
     the stand-in booking service is downloaded, run, updated from 7 to 8 and removed;
+  - "Меню" → "Проверить обновление": version 14 is on offer (this panel, marked); OK downloads it,
+    the window hides, a console waits for a key, then ends this panel and starts the new one;
   - "Управление больницей" and the portal's entry open the demo portal in the browser;
   - "Путь к базе": "Установить драйвер" downloads a small stand-in package as odbc.msi, installs
     it with Wine's msiexec and reports the installer's answer; "Тест" shows what the provider
@@ -81,3 +83,19 @@ if [ -n "${VEL_RUN_SECONDS:-}" ]; then
   exit 0
 fi
 wait "$panel" || true
+# The self-update's script ends the panel and starts the new one: the demo goes on while a panel
+# window is there, or comes back within a while of the old one's end.
+panel_present() {
+  local status=0
+  "$root/tools/wine.sh" "$driver" visible >/dev/null 2>&1 || status=$?
+  [ "$status" -ne 2 ]
+}
+while [ -f "$driver" ]; do
+  came_back=""
+  for _ in $(seq 1 30); do
+    panel_present && { came_back=1; break; }
+    sleep 1
+  done
+  [ -n "$came_back" ] || break
+  while panel_present; do sleep 1; done
+done
