@@ -54,6 +54,7 @@ constexpr MalformedText kMalformedTexts[] = {
 };
 
 [[noreturn]] void Fail(std::string text) { throw RequestFailure(std::move(text)); }
+[[noreturn]] void Fault(const char* text) { throw ClientFault(text); }
 
 std::string MalformedResponseText(std::string_view detail) {
   return "Некорректный ответ сервера: " + std::string(detail) + ".";
@@ -118,7 +119,7 @@ std::string HttpClient::GetText(std::string_view url) {
   try {
     return std::string(body.begin(), body.end());
   } catch (const std::bad_alloc&) {
-    Fail(kOutOfMemoryText);
+    Fault(kOutOfMemoryText);
   }
 }
 
@@ -136,11 +137,11 @@ ByteBuffer HttpClient::Impl::Exchange(std::string_view url_text, Kind kind) {
     throw;
   } catch (const std::bad_alloc&) {
     Drop();
-    Fail(kOutOfMemoryText);
+    Fault(kOutOfMemoryText);
   } catch (...) {
     // A half-read answer leaves the connection unusable, whatever broke off the reading.
     Drop();
-    Fail(kInternalFailureText);
+    Fault(kInternalFailureText);
   }
 }
 

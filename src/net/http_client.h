@@ -22,6 +22,14 @@ class RequestFailure : public Failure {
   using Failure::Failure;
 };
 
+// A request that broke off inside the panel itself (out of memory, a fault of the program),
+// not because of the network or the server: callers that forgive a server's failure must not
+// forgive this one.
+class ClientFault : public RequestFailure {
+ public:
+  using RequestFailure::RequestFailure;
+};
+
 struct ProxySettings {
   std::string host;  // empty: no proxy
   int port = 0;

@@ -29,6 +29,8 @@ std::optional<int> OfferedPanelVersion(net::HttpClient& client) {
   std::string answer;
   try {
     answer = net::GetText(client, net::kPanelVersion);
+  } catch (const net::ClientFault&) {
+    throw;  // the panel's own trouble, not the connection's
   } catch (const net::RequestFailure&) {
     return std::nullopt;
   }

@@ -13,6 +13,7 @@
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
+#include "net/progress.h"
 #include "test_server.h"
 #include "working_directory.h"
 
@@ -61,6 +62,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
   }
 
   void ChooseUpdate() { form_->Dispatch("N37"); }
+  void SetClientProgress(net::ProgressSink* sink) { client_.SetProgress(sink); }
 
   // The request targets the file host was asked for, in order.
   std::vector<std::string> Targets() const {
@@ -166,6 +168,21 @@ TEST_F(SelfUpdateTest, VersionCheckFailuresShowOneMessageAndStop) {
     EXPECT_EQ(Targets().size() - asked_before, row.answer.empty() ? 0u : 1u);
     ExpectNothingDone();
   }
+}
+
+// Only the connection's and the conversion's failures mean "check the connection": the panel
+// running out of memory during the version request is its own failure and says so.
+TEST_F(SelfUpdateTest, OutOfMemoryDuringTheVersionRequestIsNotAConnectionProblem) {
+  struct OutOfMemory : net::ProgressSink {
+    void Begin(std::int64_t) override { throw std::bad_alloc(); }
+    void Work(std::int64_t) override {}
+    void End() override {}
+  } out_of_memory;
+  SetClientProgress(&out_of_memory);
+  ChooseUpdate();
+  const fakes::ShownBox out_of_memory_box{"error", "Недостаточно памяти для ответа сервера.", ""};
+  EXPECT_EQ(dialogs.shown, std::vector<fakes::ShownBox>{out_of_memory_box});
+  ExpectNothingDone();
 }
 
 // Past the question nothing is guarded: a refused download shows its own message, a failed
