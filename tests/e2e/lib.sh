@@ -205,6 +205,9 @@ finish() {
   end_wine "${VEL_WINEPREFIX:-}"
   after_wine
   stop_display
+  # A passed test's prefix is of no more use and costs over half a gigabyte; a failed one's
+  # stays for a look inside.
+  if [ "$status" -eq 0 ] && [ -n "${VEL_WINEPREFIX:-}" ]; then rm -rf "$VEL_WINEPREFIX"; fi
   exit $status
 }
 trap finish EXIT
