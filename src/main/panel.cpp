@@ -7,6 +7,9 @@ namespace vel {
 namespace {
 FormEnvironment WithPanelParts(FormEnvironment environment, TrayParts& tray, Database& database) {
   environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
+  environment.show_balloon = [&tray](const std::string& title, const std::string& text) {
+    tray.ShowBalloon(title, text);
+  };
   if (environment.database == nullptr) environment.database = &database;
   return environment;
 }

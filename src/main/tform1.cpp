@@ -75,7 +75,8 @@ TForm1::TForm1(FormEnvironment environment)
     : env_(std::move(environment)),
       boundary_(env_.dialogs),
       client_progress_(env_.widgets.Progress(), env_.widgets.Window()),
-      Client(env_.client != nullptr ? *env_.client : own_client_) {
+      Client(env_.client != nullptr ? *env_.client : own_client_),
+      watch_(env_.watch_clock, env_.time_of_day) {
   Client.SetProgress(&client_progress_);
 }
 
@@ -91,7 +92,12 @@ void TForm1::CreateWindowContents() {
   hidden_ = false;
   status_ = std::make_unique<StatusMonitor>(
       Settings(), env_.widgets,
-      StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image});
+      StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image,
+                    [this](std::uint32_t state, const std::string& critical_error) {
+                      for (const std::string& text : watch_.Observe(state, critical_error)) {
+                        if (env_.show_balloon) env_.show_balloon(kBalloonTitle, text);
+                      }
+                    }});
   LoadConfigurationFields();
   RefreshStatus();
   RunAccessProbe(Settings(), env_.dialogs, env_.draw_probe_number);
@@ -216,10 +222,12 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N5Click() {
+  watch_.OwnCommand();
   srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
 void TForm1::N6Click() {
+  watch_.OwnCommand();
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
@@ -268,10 +276,12 @@ void TForm1::N8Click() {
 }
 
 void TForm1::N10Click() {
+  watch_.OwnCommand();
   service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
 }
 
 void TForm1::N36Click() {
+  watch_.OwnCommand();
   service::UpdateService(Client, env_.launcher, env_.dialogs,
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }

@@ -31,4 +31,11 @@ void TrayParts::ShowImage(int index) {
   if (trayico) trayico->SetIconIndex(index);
 }
 
+void TrayParts::ShowBalloon(const std::string& title, const std::string& text) {
+  if (!trayico) return;
+  trayico->SetBalloonTitle(title);
+  trayico->SetBalloonHint(text);
+  trayico->ShowBalloon();
+}
+
 }  // namespace vel
