@@ -6,31 +6,42 @@
 
 namespace vel {
 
-void ServiceWatch::OwnCommand() { own_command_at_ = clock_(); }
+ServiceWatch::OwnCommand::OwnCommand(ServiceWatch& watch, Settles settles) : watch_(watch) {
+  watch_.quiet_ = Quiet{settles, watch_.clock_()};
+}
 
-// Quiet from the command on until the state has held for the settle time after it.
-bool ServiceWatch::Quiet(std::chrono::steady_clock::time_point now) const {
-  if (!own_command_at_) return false;
-  const auto since = state_since_ > *own_command_at_ ? state_since_ : *own_command_at_;
-  return now - since < kSettleTime;
+// Stop and restart have waited for the service: what the state is now is the operator's doing.
+ServiceWatch::OwnCommand::~OwnCommand() {
+  if (watch_.quiet_ && watch_.quiet_->settles == Settles::kWithCommand) watch_.quiet_.reset();
+}
+
+bool ServiceWatch::Settled(std::uint32_t state, std::chrono::steady_clock::time_point now) {
+  if (now - quiet_->since >= kSettleDeadline) return true;
+  if (state != service_state::kRunning) quiet_->left_running = true;
+  switch (quiet_->settles) {
+    case Settles::kWithCommand:
+      return false;
+    case Settles::kUninstalled:
+      return state == service_state::kNotInstalled;
+    case Settles::kRunningAgain:
+      return quiet_->left_running && state == service_state::kRunning;
+  }
+  return true;
 }
 
 std::vector<std::string> ServiceWatch::Observe(std::uint32_t state, const std::string& critical_error) {
-  const auto now = clock_();
   std::vector<std::string> balloons;
   if (!state_) {
     state_ = state;
-    state_since_ = now;
     critical_error_ = critical_error;
     return balloons;
   }
-  if (own_command_at_ && !Quiet(now)) own_command_at_.reset();
+  if (quiet_ && Settled(state, clock_())) quiet_.reset();
   if (state != *state_) {
-    if (*state_ == service_state::kRunning && !own_command_at_) {
+    if (*state_ == service_state::kRunning && !quiet_) {
       balloons.push_back(std::string(kServiceFellText) + " " + time_of_day_());
     }
     state_ = state;
-    state_since_ = now;
   }
   if (critical_error != critical_error_) {
     if (!critical_error.empty()) balloons.push_back(critical_error);

@@ -222,12 +222,12 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N5Click() {
-  watch_.OwnCommand();
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
   srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
 void TForm1::N6Click() {
-  watch_.OwnCommand();
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
@@ -276,12 +276,12 @@ void TForm1::N8Click() {
 }
 
 void TForm1::N10Click() {
-  watch_.OwnCommand();
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kUninstalled);
   service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
 }
 
 void TForm1::N36Click() {
-  watch_.OwnCommand();
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kRunningAgain);
   service::UpdateService(Client, env_.launcher, env_.dialogs,
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }
