@@ -3,8 +3,6 @@
 namespace vel::win32 {
 namespace {
 
-// Session namespace: another user's panel on the same machine is no concern of ours.
-constexpr const wchar_t* kMutexName = L"Local\\VelClientControlPanel";
 constexpr const wchar_t* kWindowMark = L"VelClientControlPanel";
 constexpr const wchar_t* kShowRequestName = L"VelClientShowPanel";
 
@@ -16,7 +14,7 @@ BOOL CALLBACK FindMarked(HWND window, LPARAM found) {
 
 }  // namespace
 
-SingleInstance::SingleInstance() : mutex_(CreateMutexW(nullptr, FALSE, kMutexName)) {
+SingleInstance::SingleInstance(const wchar_t* mutex_name) : mutex_(CreateMutexW(nullptr, FALSE, mutex_name)) {
   // Without a mutex nothing can be told; running beats refusing to start.
   if (!mutex_) {
     first_ = true;

@@ -7,9 +7,12 @@
 
 namespace vel::win32 {
 
+// The panel's own mutex, in the session's namespace: another user's panel is no concern of ours.
+inline constexpr const wchar_t* kPanelMutexName = L"Local\\VelClientControlPanel";
+
 class SingleInstance {
  public:
-  SingleInstance();
+  explicit SingleInstance(const wchar_t* mutex_name = kPanelMutexName);
   // True when no other panel of this session holds the mutex; a mutex left by a panel that
   // died counts as free.
   bool First() const { return first_; }

@@ -88,4 +88,12 @@ refreshes 4
 [ "$(stop_balloons)" = "1" ] || fail "stop balloons: $(cat "$balloons")"
 [ "$(grep -c "	$kCritical\$" "$balloons")" = "1" ] || fail "critical balloons: $(cat "$balloons")"
 [ "$(wc -l <"$balloons")" = "2" ] || fail "balloons: $(cat "$balloons")"
+step "a panel killed outright does not keep the next one from starting"
+kill "$watcher" 2>/dev/null || true
+watcher=""
+wine_run taskkill /im vel_client.exe /f >/dev/null 2>&1 || fail "taskkill failed"
+wait_panel_exit || fail "the killed panel did not end"
+start_panel
+panels=$(ask processes vel_client.exe)
+[ "$panels" = "1" ] || fail "$panels panel processes run after the restart"
 echo "extras end-to-end: all steps passed"
