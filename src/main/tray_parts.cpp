@@ -1,5 +1,7 @@
 #include "main/tray_parts.h"
 
+#include <shellapi.h>
+
 #include "main/layout.h"
 #include "platform/win32/tray_pictures.h"
 
@@ -36,6 +38,9 @@ void TrayParts::ShowBalloon(const std::string& title, const std::string& text) {
   trayico->SetBalloonTitle(title);
   trayico->SetBalloonHint(text);
   trayico->ShowBalloon();
+  // Wine's tray never reports a balloon gone, and every later picture change would bring this
+  // one back. Taking the flag off at once leaves the shown balloon alone on Windows and Wine.
+  trayico->HandleWindowMessage(tray::kTrayCallbackMessage, 0, NIN_BALLOONTIMEOUT);
 }
 
 }  // namespace vel

@@ -83,7 +83,10 @@ wine_run reg add "$kSettingsKey" /v critical_error /t REG_SZ /d "$kCritical" /f 
 has_critical_balloon() { grep -q "	$kCritical\$" "$balloons"; }
 wait_until 20 has_critical_balloon || fail "no balloon for the critical error: $(cat "$balloons")"
 
-# More refreshes with the same error and state: nothing new is told.
+# Started again from outside: the picture changes, no earlier balloon comes back, and more
+# refreshes with the same error tell nothing new.
+wine_run net start vizazozora >/dev/null 2>&1 || fail "the stand-in did not start again"
+expect_state "Работает" 10000
 refreshes 4
 [ "$(stop_balloons)" = "1" ] || fail "stop balloons: $(cat "$balloons")"
 [ "$(grep -c "	$kCritical\$" "$balloons")" = "1" ] || fail "critical balloons: $(cat "$balloons")"
