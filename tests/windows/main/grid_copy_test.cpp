@@ -84,6 +84,7 @@ class GridCopyTest : public ::testing::Test {
 TEST_F(GridCopyTest, CtrlCPutsTheSelectedRowAsNameAndValue) {
   Settings().Write(contract::value::kCriticalError, "Нет связи с базой: C:\\Регистратура");
   Settings().Write(contract::value::kClientCode, "77");
+  Settings().Write(contract::value::kServiceStop, "");  // other tests share the key
   ASSERT_TRUE(panel.PumpUntil([this] { return panel.window.Grid().Cell(1, 1) == "77"; }, kDeadlineMs));
   struct Row {
     const char* name;
