@@ -109,5 +109,21 @@ TEST_F(GridCopyTest, CtrlCPutsTheSelectedRowAsNameAndValue) {
   EXPECT_TRUE(panel.dialogs.Texts("error").empty());
 }
 
+// The grid's context menu from the keyboard's menu key: the keys that choose "Копировать" wait in
+// the queue and the menu's own loop takes them.
+TEST_F(GridCopyTest, ContextMenuCopiesTheSelectedRow) {
+  Settings().Write(contract::value::kClientCode, "Клиника 12");
+  ASSERT_TRUE(panel.PumpUntil([this] { return panel.window.Grid().Cell(1, 1) == "Клиника 12"; }, kDeadlineMs));
+  PutOnClipboard(kUntouched);
+  Select(0);
+  SetFocus(Grid());
+  PostMessageW(Grid(), WM_KEYDOWN, VK_DOWN, 1);
+  PostMessageW(Grid(), WM_KEYDOWN, VK_RETURN, 1);
+  SendMessageW(Grid(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Grid()), MAKELPARAM(-1, -1));
+  EXPECT_EQ(ClipboardText(), std::optional<std::wstring>(L"Код клиента: Клиника 12"));
+  panel.PumpUntil([] { return true; }, kDeadlineMs);
+  EXPECT_EQ(panel.window.Grid().Cell(0, 1), "Код клиента");  // the keys went to the menu, not the grid
+}
+
 }  // namespace
 }  // namespace vel
