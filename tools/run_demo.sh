@@ -18,11 +18,19 @@ had_display=${DISPLAY:-}
 
 panel=""
 servers=""
+proxy=""
+kept_server=""
 cleanup() {
   trap - EXIT INT TERM
   if [ -n "$panel" ]; then
     kill "$panel" 2>/dev/null || true
     "$root/tools/wine.sh" taskkill /im vel_client.exe /f >/dev/null 2>&1 || true
+  fi
+  # The kept wineserver takes the running stand-in with it.
+  [ -z "$kept_server" ] || WINEPREFIX="$kept_server" wineserver -k 2>/dev/null || true
+  if [ -n "$proxy" ]; then
+    kill "$proxy" 2>/dev/null || true
+    wait "$proxy" 2>/dev/null || true
   fi
   if [ -n "$servers" ]; then
     kill "$servers" 2>/dev/null || true
@@ -49,13 +57,40 @@ for folder in syswow64 system32; do cp "$timeout_exe" "$prefix/drive_c/windows/$
 export DISPLAY
 DISPLAY=$("$root/tools/wine.sh" --display)
 
-# The program works in its own folder: "Установить" puts the booking service there.
+# A local proxy for the connection test on page 2 (no password, loopback only).
+proxy_port=18088
+cat >"$run_dir/tinyproxy.conf" <<CONF
+Port $proxy_port
+Listen 127.0.0.1
+Timeout 30
+MaxClients 10
+Allow 127.0.0.1
+LogLevel Info
+CONF
+if command -v tinyproxy >/dev/null; then
+  tinyproxy -d -c "$run_dir/tinyproxy.conf" >"$run_dir/tinyproxy.log" 2>&1 &
+  proxy=$!
+fi
+
+# The stand-in booking service installed beside the panel, where "Установить" would put it, and
+# running, so the status page is alive from the first screen. Wine's services live only as long
+# as its server: it is kept up for the whole demo.
+kept_server="$prefix"
+WINEPREFIX="$prefix" wineserver -p
 cp "$client" "$run_dir/vel_client.exe"
+cp "$service" "$run_dir/vel_service.exe"
+"$root/tools/wine.sh" "$run_dir/vel_service.exe" /uninstall >/dev/null 2>&1 || true
+"$root/tools/wine.sh" "$run_dir/vel_service.exe" /install >/dev/null 2>&1 || echo "the stand-in did not install" >&2
+"$root/tools/wine.sh" net start vizazozora >/dev/null 2>&1 || echo "the stand-in did not start" >&2
+
+# The program works in its own folder: "Установить" puts the booking service there.
 "$root/tools/wine.sh" "$run_dir/vel_client.exe" &
 panel=$!
 
 if [ -f "$driver" ]; then
   "$root/tools/wine.sh" "$driver" find 60000 >/dev/null || echo "the panel's window did not appear" >&2
+  "$root/tools/wine.sh" "$driver" waitstatus 1 "Работает" 30000 >/dev/null ||
+    echo "the status page does not show the stand-in running" >&2
 else
   sleep 10
 fi
@@ -66,12 +101,18 @@ if [ -z "$had_display" ]; then
 fi
 cat <<EOF
 The demo servers run on loopback ($(sed -n 's/^demo_servers: //p' "$run_dir/demo_servers.log")).
+The stand-in booking service (version 7) is installed and running: the status page changes every second.
 Try:
   - "Меню" → "Авторизация": client code demo, password demo, "Проверить" (anything else is refused);
-  - "Меню" → "Служба": "Установить", "Запустить", "Проверить обновление" (OK), "Удалить":
-    the stand-in booking service is downloaded, run, updated from 7 to 8 and removed;
+  - "Меню" → "Служба": "Остановить", "Запустить", "Перезапустить"; "Проверить обновление" (OK)
+    updates the stand-in from 7 to 8; "Удалить" removes it, "Установить" downloads and installs it again;
+  - stop it from outside (tools/wine.sh net stop vizazozora): the icon shows "Служба остановлена";
+  - "Настройка proxy / VPN": proxy 127.0.0.1, port $proxy_port, no login, "Проверить подключение"
+    goes through the local tinyproxy;
   - "Меню" → "Проверить обновление": version 14 is on offer (this panel, marked); OK downloads it,
     the window hides, a console waits for a key, then ends this panel and starts the new one;
+  - on the status page, select a row and press Ctrl+C (or right-click, "Копировать");
+  - start vel_client.exe a second time: the running panel's window shows, no second icon;
   - "Управление больницей" and the portal's entry open the demo portal in the browser;
   - "Путь к базе": "Установить драйвер" downloads a small stand-in package as odbc.msi, installs
     it with Wine's msiexec and reports the installer's answer; "Тест" shows what the provider

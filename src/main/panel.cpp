@@ -7,6 +7,9 @@ namespace vel {
 namespace {
 FormEnvironment WithPanelParts(FormEnvironment environment, TrayParts& tray, Database& database) {
   environment.show_tray_image = [&tray](int index) { tray.ShowImage(index); };
+  environment.show_balloon = [&tray](const std::string& title, const std::string& text) {
+    tray.ShowBalloon(title, text);
+  };
   if (environment.database == nullptr) environment.database = &database;
   return environment;
 }
@@ -15,13 +18,22 @@ FormEnvironment WithPanelParts(FormEnvironment environment, TrayParts& tray, Dat
 Panel::Panel(win32::FormWindow& main_window, FormEnvironment environment)
     : window(main_window), form(WithPanelParts(std::move(environment), tray, database)) {
   window.SetEvents({[this](std::string_view component) { form.Dispatch(component); },
-                    [this] { return form.FormCloseQuery(); }});
+                    [this] { return form.FormCloseQuery(); }, [this] { ShowOnRequest(); }});
   form.Run([this] { tray.Create(form, window.Handle()); });
   form.FormCreate();
   window.ShowFirstTime();
 }
 
 Panel::~Panel() { window.SetEvents({}); }
+
+// A second start shows the window as the icon's click does, or brings a shown one forward.
+void Panel::ShowOnRequest() {
+  if (form.Hidden()) {
+    form.Dispatch("trayico");
+  } else {
+    SetForegroundWindow(window.Handle());
+  }
+}
 
 void DeliverMessage(HWND main_window, MSG& message) {
   if (IsWindow(main_window) && IsDialogMessageW(main_window, &message)) return;

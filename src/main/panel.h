@@ -21,6 +21,8 @@ class Panel {
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 
+  void ShowOnRequest();
+
   win32::FormWindow& window;
   win32::AdoDatabase database;
   TrayParts tray;

@@ -12,7 +12,9 @@ namespace vel {
 void StatusMonitor::Refresh() {
   CopyStatusRows();
   widgets_.Status().SetPanelText(status_panel::kServiceVersion, settings_.Read(contract::value::kVersion));
-  ApplyServiceState(ServiceState());
+  const std::uint32_t state = ServiceState();
+  ApplyServiceState(state);
+  if (sources_.observe) sources_.observe(state, settings_.Read(contract::value::kCriticalError));
   ShowOneOffMessage();
 }
 

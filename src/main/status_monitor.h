@@ -33,6 +33,8 @@ struct StatusSources {
   ServiceManager& services;                  // for the service's state
   Dialogs& dialogs;                          // for the one-off message
   std::function<void(int)> show_tray_image;  // picture index of the tray icon
+  // The state and critical error of each refresh, for the balloons.
+  std::function<void(std::uint32_t state, const std::string& critical_error)> observe{};
 };
 
 class StatusMonitor {

@@ -77,7 +77,8 @@ TForm1::TForm1(FormEnvironment environment)
     : env_(std::move(environment)),
       boundary_(env_.dialogs),
       client_progress_(env_.widgets.Progress(), env_.widgets.Window()),
-      Client(env_.client != nullptr ? *env_.client : own_client_) {
+      Client(env_.client != nullptr ? *env_.client : own_client_),
+      watch_(env_.watch_clock, env_.time_of_day) {
   Client.SetProgress(&client_progress_);
 }
 
@@ -93,7 +94,12 @@ void TForm1::CreateWindowContents() {
   hidden_ = false;
   status_ = std::make_unique<StatusMonitor>(
       Settings(), env_.widgets,
-      StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image});
+      StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image,
+                    [this](std::uint32_t state, const std::string& critical_error) {
+                      for (const std::string& text : watch_.Observe(state, critical_error)) {
+                        if (env_.show_balloon) env_.show_balloon(kBalloonTitle, text);
+                      }
+                    }});
   LoadConfigurationFields();
   RefreshStatus();
   RunAccessProbe(Settings(), env_.dialogs, env_.draw_probe_number);
@@ -218,10 +224,12 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N5Click() {
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
   srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
 void TForm1::N6Click() {
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
   srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
 }
 
@@ -270,10 +278,12 @@ void TForm1::N8Click() {
 }
 
 void TForm1::N10Click() {
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kUninstalled);
   service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
 }
 
 void TForm1::N36Click() {
+  const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kRunningAgain);
   service::UpdateService(Client, env_.launcher, env_.dialogs,
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }

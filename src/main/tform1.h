@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/command_boundary.h"
+#include "main/service_watch.h"
 #include "main/status_monitor.h"
 #include "net/http_client.h"
 #include "net/progress_to_bar.h"
@@ -36,6 +37,9 @@ struct FormEnvironment {
   net::HttpClient* client = nullptr;           // the window's own client when null
   RouteTable* route_table = nullptr;           // none: a failed route removal is reported
   Database* database = nullptr;                // the window's `ADO` and `SQL`; required by "Тест"
+  std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
+  ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
+  ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
 };
 
 class TForm1 {
@@ -117,6 +121,7 @@ class TForm1 {
   net::HttpClient& Client;
   std::unique_ptr<SettingsKey> settings_;
   std::unique_ptr<StatusMonitor> status_;
+  ServiceWatch watch_;
   bool exit_requested_ = false;
   bool hidden_ = false;
   bool holding_ = false;

@@ -1,5 +1,7 @@
 #include "main/tray_parts.h"
 
+#include <shellapi.h>
+
 #include "main/layout.h"
 #include "platform/win32/tray_pictures.h"
 
@@ -29,6 +31,16 @@ void TrayParts::Create(TForm1& form, HWND main_window) {
 
 void TrayParts::ShowImage(int index) {
   if (trayico) trayico->SetIconIndex(index);
+}
+
+void TrayParts::ShowBalloon(const std::string& title, const std::string& text) {
+  if (!trayico) return;
+  trayico->SetBalloonTitle(title);
+  trayico->SetBalloonHint(text);
+  trayico->ShowBalloon();
+  // Wine's tray never reports a balloon gone, and every later picture change would bring this
+  // one back. Taking the flag off at once leaves the shown balloon alone on Windows and Wine.
+  trayico->HandleWindowMessage(tray::kTrayCallbackMessage, 0, NIN_BALLOONTIMEOUT);
 }
 
 }  // namespace vel

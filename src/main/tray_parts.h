@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "main/tform1.h"
 #include "platform/win32/handles.h"
@@ -24,6 +25,7 @@ struct TrayParts {
   // Shows the icon; a refusal of the shell propagates.
   void Create(TForm1& form, HWND main_window);
   void ShowImage(int index);
+  void ShowBalloon(const std::string& title, const std::string& text);
 };
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/unicode.h"
 
 namespace {
@@ -39,11 +40,16 @@ void EnterProgramFolder(const std::wstring& program_path) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace vel;
+  // A second start only shows the running panel: no second icon, probe or timer.
+  constexpr DWORD kRunningPanelWaitMs = 10000;
+  const win32::SingleInstance instance;
+  if (!instance.First()) return win32::SingleInstance::ShowRunningPanel(kRunningPanelWaitMs) ? 0 : 1;
   const std::wstring program_path = ProgramPath();
   EnterProgramFolder(program_path);
   try {
     win32::Win32Registry registry;
     win32::FormWindow window(MainFormLayout());
+    win32::SingleInstance::MarkPanelWindow(window.Handle());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
     const auto services = win32::NewSystemServiceManager();
     win32::ShellLauncher launcher;

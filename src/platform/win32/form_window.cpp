@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/win32/clipboard.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/unicode.h"
 
 namespace vel::win32 {
@@ -17,6 +19,7 @@ constexpr UINT kFirstMenuId = 1000;
 constexpr UINT kFirstControlId = 2000;
 constexpr UINT_PTR kTimerId = 1;
 constexpr const wchar_t* kPageClass = L"VelFormPage";
+constexpr const wchar_t* kCopyItemText = L"Копировать";  // the grid's context menu
 constexpr int kPageWidth = 446;  // a page's designed client width
 
 std::wstring WindowText(HWND hwnd) {
@@ -136,6 +139,23 @@ class FormWindow::GridControl : public ValueGrid {
   }
   int RowCount() const override { return ItemCount() + 1; }
   HWND Handle() const { return hwnd_; }
+
+  // The selected rows as the operator sees them, one "name: value" line each, for support.
+  std::wstring SelectedRowsText() const {
+    std::wstring text;
+    for (int index = -1; (index = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
+                                                                LVNI_SELECTED))) >= 0;) {
+      const std::wstring name = ItemText(index, 0);
+      if (name.empty()) continue;  // the last row is never written
+      if (!text.empty()) text += L"\r\n";
+      text += name + L": " + ItemText(index, 1);
+    }
+    return text;
+  }
+  void CopySelectedRows() const {
+    const std::wstring text = SelectedRowsText();
+    if (!text.empty()) PutTextOnClipboard(GetAncestor(hwnd_, GA_ROOT), text);
+  }
 
   // Moves the row shown at position `from` to position `to` (positions count from 0 below the
   // title row).
@@ -584,6 +604,10 @@ LRESULT CALLBACK FormWindow::MainProc(HWND hwnd, UINT message, WPARAM wparam, LP
 }
 
 LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == SingleInstance::ShowRequestMessage()) {
+    if (events_.show_request) events_.show_request();
+    return 0;
+  }
   switch (message) {
     case WM_COMMAND:
       OnCommand(wparam, lparam);
@@ -613,6 +637,25 @@ LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
+// "Копировать" under the cursor, or under the selected row when the menu key asked for it.
+void FormWindow::ShowGridMenu(LPARAM at_screen) {
+  constexpr UINT kCopyId = 1;
+  POINT at{GET_X_LPARAM(at_screen), GET_Y_LPARAM(at_screen)};
+  if (at.x == -1 && at.y == -1) {
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    const auto selected = SendMessageW(grid_->Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+    if (selected >= 0) SendMessageW(grid_->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row));
+    at = {row.left, row.bottom};
+    ClientToScreen(grid_->Handle(), &at);
+  }
+  UniqueMenu menu(CreatePopupMenu());
+  if (!menu) return;
+  AppendMenuW(menu.get(), MF_STRING, kCopyId, kCopyItemText);
+  if (TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr) == kCopyId) {
+    grid_->CopySelectedRows();
+  }
+}
+
 LRESULT CALLBACK FormWindow::PageProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return self ? self->HandlePage(hwnd, message, wparam, lparam) : DefWindowProcW(hwnd, message, wparam, lparam);
@@ -626,8 +669,19 @@ LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lp
     case WM_CLOSE:
       // A multi-line box sends this to its parent on Esc; a page lives as long as the window.
       return 0;
+    case WM_CONTEXTMENU:
+      if (grid_ && reinterpret_cast<HWND>(wparam) == grid_->Handle()) {
+        ShowGridMenu(lparam);
+        return 0;
+      }
+      break;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_KEYDOWN &&
+          reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
+        grid_->CopySelectedRows();
+        return 0;
+      }
       if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_BEGINDRAG) {
         dragged_row_ = reinterpret_cast<const NMLISTVIEW*>(lparam)->iItem;
         SetCapture(page);

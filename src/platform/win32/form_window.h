@@ -19,6 +19,7 @@ namespace vel::win32 {
 struct FormEvents {
   std::function<void(std::string_view component)> command;  // menu item, button, "Timer1"
   std::function<bool()> close_query;                          // true lets the window close
+  std::function<void()> show_request{};                       // a second start of the program
 };
 
 class FormWindow : public FormWidgets, private MainWindow {
@@ -72,6 +73,7 @@ class FormWindow : public FormWidgets, private MainWindow {
   LRESULT HandleMain(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(WPARAM wparam, LPARAM lparam);
+  void ShowGridMenu(LPARAM at_screen);
   void Build();
   void BuildMenu();
   void BuildPages();

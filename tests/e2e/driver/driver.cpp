@@ -32,14 +32,20 @@
 //                              reports)
 // Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dialog_boxes.h"
+#include "platform/win32/handles.h"
 #include "panel_reading.h"
+#include "tray_reading.h"
 
 namespace {
 
@@ -270,6 +276,38 @@ int wmain(int argc, wchar_t** argv) {
       if (GetTickCount() - start > timeout) return 1;
       Sleep(100);
     }
+  }
+  // How many processes of this Wine prefix run the named program.
+  if (command == L"processes" && argc > 2) {
+    const vel::win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+      if (lstrcmpiW(entry.szExeFile, argv[2]) == 0) ++count;
+    }
+    PrintUtf8(std::to_wstring(count));
+    return 0;
+  }
+  if (command == L"trayicons") {
+    const int count = vel::e2e::TrayIconCount();
+    if (count < 0) return 1;
+    PrintUtf8(std::to_wstring(count));
+    return 0;
+  }
+  // Every balloon that shows within the time, once, as its window and text, as it appears.
+  if (command == L"balloons") {
+    const DWORD start = GetTickCount();
+    std::vector<HWND> seen;
+    while (GetTickCount() - start <= timeout) {
+      for (const auto& [window, text] : vel::e2e::VisibleBalloons()) {
+        if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
+        seen.push_back(window);
+        PrintUtf8(std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L"\t" + text);
+      }
+      Sleep(100);
+    }
+    return 0;
   }
   if (command == L"field" || command == L"click") return PageCommand(command, argc, argv);
   if (command == L"info") return AnswerBox(kApplicationTitle, vel::e2e::BoxIcon::kNone, timeout);

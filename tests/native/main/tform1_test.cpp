@@ -218,6 +218,51 @@ TEST_F(TForm1Test, ServiceMenuItemsControlTheServiceAndRefresh) {
   EXPECT_EQ(widgets.status.PanelText(1), "Работает");
 }
 
+// The balloons through the form's own refreshes: a fall seen by the timer is told, the
+// operator's own stop is not, and a critical error is told during the quiet that follows it.
+TEST(TForm1Balloons, FallFromOutsideOnlyAndNewCriticalError) {
+  fakes::FakeRegistry registry;
+  fakes::FakeDialogs dialogs;
+  fakes::FakeFormWidgets widgets;
+  testing::ScriptedServiceManager services;
+  fakes::FakeLauncher launcher;
+  std::vector<std::pair<std::string, std::string>> balloons;
+  std::uint32_t state = 4;
+  services.status_at = [&state](std::size_t) { return std::optional<ServiceStatus>(testing::Status(state)); };
+  registry.SetString("SYSTEM\\CurrentControlSet\\services\\VizAzozora\\", "DisplayName", "velservice");
+  FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\vel_client.exe"};
+  environment.show_balloon = [&balloons](const std::string& title, const std::string& text) {
+    balloons.emplace_back(title, text);
+  };
+  environment.time_of_day = [] { return "09:15:00"; };
+  TForm1 form(std::move(environment));
+  form.FormCreate();
+  form.Dispatch("Timer1");
+  EXPECT_TRUE(balloons.empty());
+
+  state = 1;  // stopped from outside
+  form.Dispatch("Timer1");
+  form.Dispatch("Timer1");
+  EXPECT_EQ(balloons, (std::vector<std::pair<std::string, std::string>>{
+                          {"Запись на прием", "Служба остановлена 09:15:00"}}));
+
+  balloons.clear();
+  state = 4;
+  form.Dispatch("Timer1");
+  services.control_reply = {true, testing::Status(1)};
+  state = 1;
+  form.Dispatch("N5");
+  form.Dispatch("Timer1");
+  EXPECT_TRUE(balloons.empty());
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+
+  registry.SetString(kKey, "critical_error", "Нет связи с базой");
+  form.Dispatch("Timer1");
+  form.Dispatch("Timer1");
+  EXPECT_EQ(balloons,
+            (std::vector<std::pair<std::string, std::string>>{{"Запись на прием", "Нет связи с базой"}}));
+}
+
 TEST_F(TForm1Test, CheckSavesCodeThenPasswordEvenWhenTheEndpointCannotBeReached) {
   net::HttpClient client({2000ms, 2000ms, 300ms});
   client.SetProxy({"127.0.0.1", net::testing::TestServer::UnusedPort(), false, "", ""});
