@@ -194,6 +194,18 @@ stop_demo_servers() {
 
 # A test's own clean-up, run while the panel and the wineserver are still there (also after a
 # failure), and after them (what they used, such as servers on loopback).
+# The console window a script the panel launched runs in, by its title (cmd or the script).
+console_window() {
+  local window name
+  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+    case "$name" in
+      *cmd.exe* | *.bat*) echo "$window"; return 0 ;;
+    esac
+  done
+  return 1
+}
+
 at_finish() { :; }
 after_wine() { :; }
 

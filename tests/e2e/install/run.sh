@@ -48,19 +48,6 @@ update_item() { service_item Down Down Down; }
 install_item() { service_item Down Down Down Down; }
 remove_item() { service_item Down Down Down Down Down; }
 
-# The console windows the scripts opened (every window but the panel's own, the tray's and
-# the boxes' on this display carries one).
-console_window() {
-  local window name
-  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-    case "$name" in
-      *cmd.exe* | *update.bat* | *.bat*) echo "$window"; return 0 ;;
-    esac
-  done
-  return 1
-}
-
 start_panel
 expect_state "Не установлен" 5000
 

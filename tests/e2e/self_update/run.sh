@@ -25,18 +25,6 @@ after_wine() { stop_demo_servers; }
 gone() { [ ! -e "$clinic/$1" ]; }
 requested() { grep -c "^files $1" "$requests" || true; }
 
-# Every window on this display but the panel's, the tray's and the boxes' is the script's console.
-console_window() {
-  local window name
-  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-    case "$name" in
-      *cmd.exe* | *.bat*) echo "$window"; return 0 ;;
-    esac
-  done
-  return 1
-}
-
 start_panel
 read -r old_pid old_path <<<"$(ask program)"
 

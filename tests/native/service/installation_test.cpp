@@ -1,7 +1,6 @@
 // "Установить", "Удалить" and "Проверить обновление" from the window's menu, against a file
 // host on loopback (reached as a proxy, so the real host name goes on the wire), with the
 // scripts' launches recorded instead of run.
-#include <mutex>
 #include <regex>
 
 #include <gmock/gmock.h>
@@ -13,6 +12,7 @@
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
+#include "offering_file_host.h"
 #include "test_server.h"
 #include "working_directory.h"
 
@@ -21,13 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using net::testing::Answer;
-using net::testing::ServerConnection;
-using net::testing::TestServer;
+using vel::testing::Program;
 
 constexpr int kState = 1;
 constexpr int kVersion = 3;
-
-std::string Program(std::size_t size) { return "MZ" + std::string(size - 2, '\x90'); }
 
 class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
  protected:
@@ -39,13 +36,11 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
 
   void SetUp() override {
     InFreshWorkingDirectory::SetUp();
+    Offering({});
     client_.SetProxy({"127.0.0.1", file_host_.Port(), false, "", ""});
   }
 
-  void Offering(Offer offer) {
-    std::lock_guard lock(mutex_);
-    offer_ = std::move(offer);
-  }
+  void Offering(Offer offer) { file_host_.Offering(std::move(offer.version), std::move(offer.program)); }
 
   TForm1& Form(const std::string& installed_version = "7") {
     if (!form_) {
@@ -64,13 +59,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   bool Refreshed() const { return widgets.status.PanelText(kState) == "Не установлен"; }
 
   // The request targets the file host was asked for, in order.
-  std::vector<std::string> Targets() const {
-    std::vector<std::string> targets;
-    for (const std::string& request : file_host_.Requests()) {
-      targets.push_back(request.substr(4, request.find(' ', 4) - 4));
-    }
-    return targets;
-  }
+  std::vector<std::string> Targets() const { return file_host_.Targets(); }
 
   fakes::FakeRegistry registry;
   fakes::FakeDialogs dialogs;
@@ -79,14 +68,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeLauncher launcher;
 
  private:
-  std::mutex mutex_;
-  Offer offer_;
-  TestServer file_host_{[this](ServerConnection& c, int) {
-    for (std::string request; !(request = c.ReadRequest()).empty();) {
-      std::lock_guard lock(mutex_);
-      c.Send(request.find("/upload/online.php?service=1 ") != std::string::npos ? offer_.version : offer_.program);
-    }
-  }};
+  vel::testing::OfferingFileHost file_host_{"/upload/online.php?service=1 "};
   net::HttpClient client_{{2000ms, 2000ms, 300ms}};
   std::unique_ptr<TForm1> form_;
 };

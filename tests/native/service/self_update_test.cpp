@@ -2,7 +2,6 @@
 // loopback (reached as a proxy, so the real host name goes on the wire), with the script's
 // launch recorded instead of run.
 #include <filesystem>
-#include <mutex>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
+#include "offering_file_host.h"
 #include "net/progress.h"
 #include "test_server.h"
 #include "working_directory.h"
@@ -22,10 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using net::testing::Answer;
-using net::testing::ServerConnection;
 using net::testing::TestServer;
 
-std::string Program(std::size_t size) { return "MZ" + std::string(size - 2, '\x90'); }
+using vel::testing::Program;
 
 const std::string kOk = "HTTP/1.1 200 OK";
 const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
@@ -45,6 +44,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
 
   void SetUp() override {
     InFreshWorkingDirectory::SetUp();
+    Offering({});
     ReachFileHost();
     std::ofstream("vel_client.exe") << kRunningProgram;
     form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher,
@@ -56,22 +56,13 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
   void ReachFileHost() { client_.SetProxy({"127.0.0.1", file_host_.Port(), false, "", ""}); }
   void ReachNothing() { client_.SetProxy({"127.0.0.1", TestServer::UnusedPort(), false, "", ""}); }
 
-  void Offering(Offer offer) {
-    std::lock_guard lock(mutex_);
-    offer_ = std::move(offer);
-  }
+  void Offering(Offer offer) { file_host_.Offering(std::move(offer.version), std::move(offer.program)); }
 
   void ChooseUpdate() { form_->Dispatch("N37"); }
   void SetClientProgress(net::ProgressSink* sink) { client_.SetProgress(sink); }
 
   // The request targets the file host was asked for, in order.
-  std::vector<std::string> Targets() const {
-    std::vector<std::string> targets;
-    for (const std::string& request : file_host_.Requests()) {
-      targets.push_back(request.substr(4, request.find(' ', 4) - 4));
-    }
-    return targets;
-  }
+  std::vector<std::string> Targets() const { return file_host_.Targets(); }
 
   // Nothing written, launched or closed: only the running program is in the directory.
   void ExpectNothingDone() {
@@ -88,14 +79,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeLauncher launcher;
 
  private:
-  std::mutex mutex_;
-  Offer offer_;
-  TestServer file_host_{[this](ServerConnection& c, int) {
-    for (std::string request; !(request = c.ReadRequest()).empty();) {
-      std::lock_guard lock(mutex_);
-      c.Send(request.find("/upload/online.php?client=1 ") != std::string::npos ? offer_.version : offer_.program);
-    }
-  }};
+  vel::testing::OfferingFileHost file_host_{"/upload/online.php?client=1 "};
   net::HttpClient client_{{2000ms, 2000ms, 300ms}};
   std::unique_ptr<TForm1> form_;
 };
