@@ -6,10 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "download_round.h"
 #include "loopback_server.h"
-#include "measure.h"
-#include "net/http_client.h"
-#include "net/progress.h"
 
 namespace {
 
@@ -19,27 +17,10 @@ constexpr std::size_t kBodySize = 64u * 1024 * 1024;
 constexpr double kRoundSeconds = 1.0;
 constexpr double kTarget = 0.95;
 
-class NoProgress : public vel::net::ProgressSink {
- public:
-  void Begin(std::int64_t) override {}
-  void Work(std::int64_t) override {}
-  void End() override {}
-};
-
 // Bytes per second, one client (and its kept-alive connection) for the whole round.
 double ClientRound(const std::string& url) {
-  vel::net::HttpClient client;
   NoProgress progress;
-  client.SetProgress(&progress);
-  return RatePerSecond(kRoundSeconds, [&] {
-    vel::net::ByteBuffer buffer;
-    client.GetFile(url, buffer);
-    if (buffer.size() != kBodySize) {
-      std::fprintf(stderr, "the client got %zu bytes instead of %zu\n", buffer.size(), kBodySize);
-      std::exit(1);
-    }
-    return static_cast<double>(buffer.size());
-  });
+  return DownloadRound(url, progress, kBodySize, kRoundSeconds);
 }
 
 // Bytes per second by curl's own transfer time (its start-up as a process is not counted,

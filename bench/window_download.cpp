@@ -8,9 +8,7 @@
 
 #include "loopback_server.h"
 #include "main/layout.h"
-#include "measure.h"
-#include "net/http_client.h"
-#include "net/progress.h"
+#include "download_round.h"
 #include "net/progress_to_bar.h"
 #include "platform/widgets.h"
 #include "platform/win32/form_window.h"
@@ -24,13 +22,6 @@ using namespace vel::bench;
 constexpr std::size_t kBodySize = 64u * 1024 * 1024;
 constexpr double kRoundSeconds = 1.0;
 constexpr double kTarget = 0.9;
-
-class NoProgress : public vel::net::ProgressSink {
- public:
-  void Begin(std::int64_t) override {}
-  void Work(std::int64_t) override {}
-  void End() override {}
-};
 
 // Counts the blocks on their way to the bar, to say how many repaints a fetch may ask for.
 class CountingSink : public vel::net::ProgressSink {
@@ -80,17 +71,7 @@ void DeliverPending() {
 }
 
 double Round(const std::string& url, vel::net::ProgressSink& sink) {
-  vel::net::HttpClient client;
-  client.SetProgress(&sink);
-  const double rate = RatePerSecond(kRoundSeconds, [&] {
-    vel::net::ByteBuffer buffer;
-    client.GetFile(url, buffer);
-    if (buffer.size() != kBodySize) {
-      std::fprintf(stderr, "the client got %zu bytes instead of %zu\n", buffer.size(), kBodySize);
-      std::exit(1);
-    }
-    return static_cast<double>(buffer.size());
-  });
+  const double rate = DownloadRound(url, sink, kBodySize, kRoundSeconds);
   DeliverPending();  // what the message loop would have done between two downloads
   return rate / (1 << 20);
 }

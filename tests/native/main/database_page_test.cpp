@@ -15,6 +15,7 @@
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
+#include "support/working_directory.h"
 #include "test_server.h"
 
 namespace vel {
@@ -30,20 +31,11 @@ constexpr const char* kKey = "Software\\VelServer\\";
 constexpr const char* kFailed = "Ошибка подключения к базе. Проверте установку ODBC FoxPRO либо путь к базе";
 constexpr const char* kInstall = "msiexec /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
 
-class DatabasePageTest : public ::testing::Test {
+class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("vel_db_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
   void TearDown() override {
     form_.reset();
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
+    InFreshWorkingDirectory::TearDown();
   }
   TForm1& Form() {
     if (!form_) {
@@ -63,10 +55,6 @@ class DatabasePageTest : public ::testing::Test {
     widgets.fields.at("Edit10").text = folder;
     Form().Dispatch("BitBtn7");
   }
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   fakes::FakeRegistry registry;
   fakes::FakeDialogs dialogs;
@@ -77,7 +65,6 @@ class DatabasePageTest : public ::testing::Test {
   net::HttpClient* client_ = nullptr;
 
  private:
-  fs::path previous_, directory_;
   std::unique_ptr<TForm1> form_;
 };
 

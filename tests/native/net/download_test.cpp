@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "net/download.h"
+#include "support/working_directory.h"
 #include "test_server.h"
 
 namespace vel::net {
@@ -60,37 +61,7 @@ TEST(CacheBuster, DecimalTextOfTheDrawInTheCallersRange) {
   }
 }
 
-// Runs each test in a fresh working directory of its own.
-class InWorkingDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("vel_net_test_" + std::to_string(std::chrono::steady_clock::now()
-                                                       .time_since_epoch().count()));
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(directory_, ec);
-  }
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path previous_, directory_;
-};
+class InWorkingDirectory : public vel::testing::InFreshWorkingDirectory {};
 
 TEST_F(InWorkingDirectory, SaveReplacesTheFileWithTheWholeBuffer) {
   std::ofstream("vel_service.exe") << "an old and longer program file";

@@ -14,7 +14,7 @@
 #include "main/tform1.h"
 #include "offering_file_host.h"
 #include "test_server.h"
-#include "working_directory.h"
+#include "support/working_directory.h"
 
 namespace vel {
 namespace {

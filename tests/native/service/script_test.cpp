@@ -9,7 +9,7 @@
 
 #include "fakes/fake_launcher.h"
 #include "platform/failure.h"
-#include "working_directory.h"
+#include "support/working_directory.h"
 
 namespace vel::service {
 namespace {

@@ -15,7 +15,7 @@
 #include "offering_file_host.h"
 #include "net/progress.h"
 #include "test_server.h"
-#include "working_directory.h"
+#include "support/working_directory.h"
 
 namespace vel {
 namespace {

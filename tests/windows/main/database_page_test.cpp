@@ -15,6 +15,7 @@
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
 #include "main/panel.h"
+#include "support/working_directory.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
@@ -33,11 +34,6 @@ using net::testing::TestServer;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 fs::path InstalledPayload() {
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, folder);
@@ -46,21 +42,12 @@ fs::path InstalledPayload() {
 
 // The panel as the program wires it, with the test's own client (through the file host as a
 // proxy, so the real file host's address goes on the wire) in a working directory of its own.
-class PanelDatabaseTest : public ::testing::Test {
+class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("vel_db_panel_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
   void TearDown() override {
     panel_.reset();
     if (fs::exists("odbc.msi")) launcher_.RunProgramAndWait("msiexec /x odbc.msi /qn");
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
+    InFreshWorkingDirectory::TearDown();
   }
   Panel& Start(net::HttpClient* client) {
     FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, "C:\\vel_client.exe"};
@@ -79,7 +66,6 @@ class PanelDatabaseTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Panel> panel_;
-  fs::path previous_, directory_;
 };
 
 TEST_F(PanelDatabaseTest, TestWithoutTheProviderShowsTheProviderLayersTextAndKeepsThePath) {

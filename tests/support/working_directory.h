@@ -1,6 +1,7 @@
 #pragma once
 // Each test in a fresh working directory of its own, since the scripts and the downloads go
 // into the working directory by their bare names.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
