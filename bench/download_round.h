@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "http/http_client.h"
+#include "http/progress.h"
 #include "measure.h"
-#include "net/http_client.h"
-#include "net/progress.h"
 
 namespace vel::bench {
 
-class NoProgress : public net::ProgressSink {
+class NoProgress : public http::ProgressSink {
  public:
   void Begin(std::int64_t) override {}
   void Work(std::int64_t) override {}
@@ -20,12 +20,11 @@ class NoProgress : public net::ProgressSink {
 };
 
 // Bytes per second; a body of any other size than `body_size` ends the benchmark.
-inline double DownloadRound(const std::string& url, net::ProgressSink& sink, std::size_t body_size,
-                            double seconds) {
-  net::HttpClient client;
+inline double DownloadRound(const std::string& url, http::ProgressSink& sink, std::size_t body_size, double seconds) {
+  http::HttpClient client;
   client.SetProgress(&sink);
   return RatePerSecond(seconds, [&] {
-    net::ByteBuffer buffer;
+    http::ByteBuffer buffer;
     client.GetFile(url, buffer);
     if (buffer.size() != body_size) {
       std::fprintf(stderr, "the client got %zu bytes instead of %zu\n", buffer.size(), body_size);

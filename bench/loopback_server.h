@@ -35,9 +35,7 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  std::string Url() const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big";
-  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/big"; }
   std::size_t BodySize() const { return body_.size(); }
 
  private:
@@ -64,8 +62,7 @@ class LoopbackServer {
         continue;
       }
       unread.erase(0, end + 4);
-      const std::array<boost::asio::const_buffer, 2> parts{boost::asio::buffer(head_),
-                                                            boost::asio::buffer(body_)};
+      const std::array<boost::asio::const_buffer, 2> parts{boost::asio::buffer(head_), boost::asio::buffer(body_)};
       boost::asio::write(socket, parts, ec);
       if (ec) return;
     }

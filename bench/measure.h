@@ -28,8 +28,7 @@ struct Series {
 };
 
 // Round i runs `first` before `second` when i is even and after it when i is odd.
-inline void Alternate(int rounds, const std::function<void(int)>& first,
-                      const std::function<void(int)>& second) {
+inline void Alternate(int rounds, const std::function<void(int)>& first, const std::function<void(int)>& second) {
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
       first(round);
@@ -55,12 +54,11 @@ inline double RatePerSecond(double min_seconds, const std::function<double()>& o
 
 // One figure for the table: tab-separated after "RESULT", read by bench/table.py.
 inline void PrintResult(const std::string& figure, const std::string& unit, const Series& measured,
-                        const std::string& reference, const Series& ref, double ratio,
-                        const std::string& target, bool met, const std::string& note = "") {
-  std::printf("RESULT\t%s\t%s\t%.6g\t%.6g\t%.6g\t%s\t%.6g\t%.6g\t%.6g\t%.4f\t%s\t%s\t%s\n",
-              figure.c_str(), unit.c_str(), measured.Median(), measured.Min(), measured.Max(),
-              reference.c_str(), ref.Median(), ref.Min(), ref.Max(), ratio, target.c_str(),
-              met ? "yes" : "NO", note.c_str());
+                        const std::string& reference, const Series& ref, double ratio, const std::string& target,
+                        bool met, const std::string& note = "") {
+  std::printf("RESULT\t%s\t%s\t%.6g\t%.6g\t%.6g\t%s\t%.6g\t%.6g\t%.6g\t%.4f\t%s\t%s\t%s\n", figure.c_str(),
+              unit.c_str(), measured.Median(), measured.Min(), measured.Max(), reference.c_str(), ref.Median(),
+              ref.Min(), ref.Max(), ratio, target.c_str(), met ? "yes" : "NO", note.c_str());
   std::fflush(stdout);
 }
 

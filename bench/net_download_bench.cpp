@@ -28,8 +28,7 @@ double ClientRound(const std::string& url) {
 double CurlRound(const std::string& url) {
   double bytes = 0, seconds = 0;
   while (seconds < kRoundSeconds) {
-    const std::string command =
-        "curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'";
+    const std::string command = "curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     double size = 0, time = 0;
     if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &size, &time) != 2 || time <= 0 ||

@@ -1,6 +1,6 @@
-// One status tick (the one-second refresh, as the timer's message runs it) of the panel put together by the program's own
-// wiring, over Wine's real registry and service control manager, with the stand-in booking
-// service installed and running, so that every tick also asks the manager for its state.
+// One status tick (the one-second refresh, as the timer's message runs it) of the panel put together by the program's
+// own wiring, over Wine's real registry and service control manager, with the stand-in booking service installed and
+// running, so that every tick also asks the manager for its state.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
-#include "main/panel.h"
+#include "main/win32/panel.h"
 #include "measure.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     char note[160];
     std::snprintf(note, sizeof note, "thread CPU %.3f ms per tick; the service manager query alone %.3f ms (medians)",
                   cpu_ms.Median(), query_ms.Median());
-    PrintResult("status tick (Wine, in-process)", "ms", wall_ms, "budget", idle,
-                wall_ms.Median() / kBudgetMs, "< 1 ms", wall_ms.Median() < kBudgetMs, note);
+    PrintResult("status tick (Wine, in-process)", "ms", wall_ms, "budget", idle, wall_ms.Median() / kBudgetMs, "< 1 ms",
+                wall_ms.Median() < kBudgetMs, note);
     return 0;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "status tick: %s\n", failure.what());

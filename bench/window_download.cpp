@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "download_round.h"
 #include "loopback_server.h"
 #include "main/layout.h"
-#include "download_round.h"
 #include "net/progress_to_bar.h"
 #include "platform/widgets.h"
 #include "platform/win32/form_window.h"
@@ -24,9 +24,9 @@ constexpr double kRoundSeconds = 1.0;
 constexpr double kTarget = 0.9;
 
 // Counts the blocks on their way to the bar, to say how many repaints a fetch may ask for.
-class CountingSink : public vel::net::ProgressSink {
+class CountingSink : public vel::http::ProgressSink {
  public:
-  explicit CountingSink(vel::net::ProgressSink& next) : next_(next) {}
+  explicit CountingSink(vel::http::ProgressSink& next) : next_(next) {}
   void Begin(std::int64_t total) override { next_.Begin(total); }
   void Work(std::int64_t count) override {
     ++works;
@@ -36,7 +36,7 @@ class CountingSink : public vel::net::ProgressSink {
   long long works = 0;
 
  private:
-  vel::net::ProgressSink& next_;
+  vel::http::ProgressSink& next_;
 };
 
 // The real window, with its repaints counted.
@@ -70,7 +70,7 @@ void DeliverPending() {
   }
 }
 
-double Round(const std::string& url, vel::net::ProgressSink& sink) {
+double Round(const std::string& url, vel::http::ProgressSink& sink) {
   const double rate = DownloadRound(url, sink, kBodySize, kRoundSeconds);
   DeliverPending();  // what the message loop would have done between two downloads
   return rate / (1 << 20);
@@ -106,10 +106,9 @@ int main(int argc, char** argv) {
         });
     const double ratio = with_bar.Median() / without.Median();
     char note[128];
-    std::snprintf(note, sizeof note, "%lld blocks to the bar, %lld window repaints", bar.works,
-                  counted.repaints);
-    PrintResult("download into the window (Wine)", "MiB/s", with_bar, "same client, no progress",
-                without, ratio, ">= 0.9", ratio >= kTarget, note);
+    std::snprintf(note, sizeof note, "%lld blocks to the bar, %lld window repaints", bar.works, counted.repaints);
+    PrintResult("download into the window (Wine)", "MiB/s", with_bar, "same client, no progress", without, ratio,
+                ">= 0.9", ratio >= kTarget, note);
     return 0;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "window download: %s\n", failure.what());

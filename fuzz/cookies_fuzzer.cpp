@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "finding.h"
-#include "net/cookie_jar.h"
+#include "http/cookie_jar.h"
 
 namespace {
 
 using namespace std::chrono;
 using vel::fuzz::Finding;
-using vel::net::CookieJar;
-using vel::net::ParseCookieDate;
+using vel::http::CookieJar;
+using vel::http::ParseCookieDate;
 
 std::vector<std::string_view> Lines(std::string_view input) {
   std::vector<std::string_view> lines;
@@ -35,8 +35,7 @@ void CheckHeader(std::string_view header) {
     Finding("line break or NUL in the Cookie header", header);
   }
   if (header.find("; ;") != std::string_view::npos) Finding("empty pair", header);
-  if (header.front() == ' ' || header.front() == ';' || header.back() == ';' ||
-      header.back() == ' ') {
+  if (header.front() == ' ' || header.front() == ';' || header.back() == ';' || header.back() == ' ') {
     Finding("dangling separator", header);
   }
   std::string_view rest = header;
@@ -65,11 +64,9 @@ std::string ImfFixdate(sys_seconds time) {
   const year_month_day date(day);
   const hh_mm_ss clock(time - day);
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                kDays[weekday(day).c_encoding()], unsigned(date.day()),
-                kMonths[unsigned(date.month()) - 1], int(date.year()),
-                int(clock.hours().count()), int(clock.minutes().count()),
-                int(clock.seconds().count()));
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDays[weekday(day).c_encoding()],
+                unsigned(date.day()), kMonths[unsigned(date.month()) - 1], int(date.year()), int(clock.hours().count()),
+                int(clock.minutes().count()), int(clock.seconds().count()));
   return text;
 }
 

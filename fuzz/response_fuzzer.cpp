@@ -2,27 +2,27 @@
 // and closes; whatever the bytes, the client ends in success or a RequestFailure, keeps the
 // caller's buffer on failure and leaves no progress transfer open.
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <thread>
 
+#include <unistd.h>
+
 #include "finding.h"
-#include "net/http_client.h"
-#include "net/progress.h"
+#include "http/http_client.h"
+#include "http/progress.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using vel::fuzz::Finding;
-using vel::net::ByteBuffer;
-using vel::net::HttpClient;
-using vel::net::RequestFailure;
+using vel::http::ByteBuffer;
+using vel::http::HttpClient;
+using vel::http::RequestFailure;
 
 // One listening socket for the whole run; each connection gets one answer, then the close.
 class AnsweringServer {
@@ -34,8 +34,7 @@ class AnsweringServer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       Finding("cannot listen on loopback");
     }
     port_ = ntohs(address.sin_port);
@@ -90,7 +89,7 @@ class AnsweringServer {
 };
 
 // Progress reports nest properly: begin, work within the transfer, end.
-class CheckedProgress : public vel::net::ProgressSink {
+class CheckedProgress : public vel::http::ProgressSink {
  public:
   void Begin(std::int64_t total) override {
     if (open_) Finding("progress begins twice");

@@ -5,17 +5,17 @@
 #include <string_view>
 
 #include "finding.h"
-#include "net/http_client.h"
-#include "net/url.h"
+#include "http/http_client.h"
+#include "http/url.h"
 
 using vel::fuzz::Finding;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  vel::net::Url url;
+  vel::http::Url url;
   try {
-    url = vel::net::ParseUrl(text);
-  } catch (const vel::net::RequestFailure&) {
+    url = vel::http::ParseUrl(text);
+  } catch (const vel::http::RequestFailure&) {
     return 0;
   }
   if (url.host.empty()) Finding("empty host", text);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (url.port < 1 || url.port > 65535) Finding("port out of range", text);
   if (url.target.empty() || url.target.front() != '/') Finding("target without '/'", text);
   if (url.target.find_first_of("#\\") != std::string::npos) Finding("'#' or '\\' sent", text);
-  const std::string host_port = vel::net::HostWithPort(url);
+  const std::string host_port = vel::http::HostWithPort(url);
   if (host_port.rfind(url.host, 0) != 0) Finding("host:port lost the host", text);
   return 0;
 }

@@ -11,7 +11,6 @@
 
 namespace vel {
 
-inline constexpr const char* kBalloonTitle = "Запись на прием";
 inline constexpr const char* kServiceFellText = "Служба остановлена";
 
 class ServiceWatch {

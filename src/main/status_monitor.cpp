@@ -5,16 +5,17 @@
 #include "main/layout.h"
 #include "platform/failure.h"
 #include "service/contract.h"
+#include "settings/value_names.h"
 #include "srv/service_control.h"
 
 namespace vel {
 
 void StatusMonitor::Refresh() {
   CopyStatusRows();
-  widgets_.Status().SetPanelText(status_panel::kServiceVersion, settings_.Read(contract::value::kVersion));
+  widgets_.Status().SetPanelText(status_panel::kServiceVersion, settings_.Read(settings::value::kVersion));
   const std::uint32_t state = ServiceState();
   ApplyServiceState(state);
-  if (sources_.observe) sources_.observe(state, settings_.Read(contract::value::kCriticalError));
+  if (sources_.observe) sources_.observe(state, settings_.Read(settings::value::kCriticalError));
   ShowOneOffMessage();
 }
 
@@ -58,14 +59,14 @@ void StatusMonitor::ApplyServiceState(std::uint32_t state) {
 // not show the same message again. On a key opened only for reading it cannot be emptied: the
 // message and the failure come once, not at every tick, or the panel could not be used.
 void StatusMonitor::ShowOneOffMessage() {
-  if (settings_.Read(contract::value::kOneOffMessage).empty()) {
+  if (settings_.Read(settings::value::kOneOffMessage).empty()) {
     uncleared_message_.reset();
     return;
   }
-  const std::string message = settings_.Read(contract::value::kOneOffMessage);
+  const std::string message = settings_.Read(settings::value::kOneOffMessage);
   if (message == uncleared_message_) return;
   try {
-    settings_.Write(contract::value::kOneOffMessage, "");
+    settings_.Write(settings::value::kOneOffMessage, "");
   } catch (const Failure&) {
     uncleared_message_ = message;
     sources_.dialogs.Message(message, kOneOffMessageCaption);

@@ -3,15 +3,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "main/database_page.h"
 #include "main/layout.h"
-#include "net/authorization.h"
-#include "net/portal_links.h"
-#include "net/proxy_page.h"
-#include "net/vpn_route.h"
-#include "service/contract.h"
+#include "main/pages/authorization.h"
+#include "main/pages/database_page.h"
+#include "main/pages/portal_links.h"
+#include "main/pages/proxy_page.h"
+#include "main/pages/self_update.h"
+#include "main/pages/vpn_route.h"
 #include "service/installation.h"
-#include "service/self_update.h"
+#include "settings/value_names.h"
 #include "srv/menu_commands.h"
 
 namespace vel {
@@ -31,35 +31,35 @@ struct TForm1::Command {
 };
 
 const TForm1::Command TForm1::kCommands[] = {
-    {"Timer1", &TForm1::Timer1Timer},
-    {"trayico", &TForm1::trayicoClick},
-    {"N23", &TForm1::N23Click},
-    {"N32", &TForm1::N32Click},
-    {"N12", &TForm1::N12Click},
-    {"N11", &TForm1::N11Click},
-    {"N20", &TForm1::N20Click},
-    {"N16", &TForm1::N16Click},
-    {"N34", &TForm1::N34Click},
-    {"BitBtn2", &TForm1::BitBtn2Click},
-    {"SpeedButton6", &TForm1::SpeedButton6Click},
-    {"BitBtn1", &TForm1::BitBtn1Click},
-    {"N13", &TForm1::N13Click},
-    {"Norla1", &TForm1::Norla1Click},
-    {"N4", &TForm1::N4Click},
-    {"N5", &TForm1::N5Click},
-    {"N6", &TForm1::N6Click},
-    {"SpeedButton1", &TForm1::SpeedButton1Click},
-    {"SpeedButton2", &TForm1::SpeedButton2Click},
-    {"SpeedButton3", &TForm1::SpeedButton3Click},
-    {"SpeedButton4", &TForm1::SpeedButton4Click},
-    {"SpeedButton5", &TForm1::SpeedButton5Click},
-    {"SpeedButton7", &TForm1::SpeedButton7Click},
-    {"BitBtn7", &TForm1::BitBtn7Click},
-    {"BitBtn9", &TForm1::BitBtn9Click},
-    {"N8", &TForm1::N8Click},
-    {"N10", &TForm1::N10Click},
-    {"N36", &TForm1::N36Click},
-    {"N37", &TForm1::N37Click},
+    {component::kTimer1, &TForm1::Timer1Timer},
+    {component::kTrayico, &TForm1::trayicoClick},
+    {component::kN23, &TForm1::N23Click},
+    {component::kN32, &TForm1::N32Click},
+    {component::kN12, &TForm1::N12Click},
+    {component::kN11, &TForm1::N11Click},
+    {component::kN20, &TForm1::N20Click},
+    {component::kN16, &TForm1::N16Click},
+    {component::kN34, &TForm1::N34Click},
+    {component::kBitBtn2, &TForm1::BitBtn2Click},
+    {component::kSpeedButton6, &TForm1::SpeedButton6Click},
+    {component::kBitBtn1, &TForm1::BitBtn1Click},
+    {component::kN13, &TForm1::N13Click},
+    {component::kNorla1, &TForm1::Norla1Click},
+    {component::kN4, &TForm1::N4Click},
+    {component::kN5, &TForm1::N5Click},
+    {component::kN6, &TForm1::N6Click},
+    {component::kSpeedButton1, &TForm1::SpeedButton1Click},
+    {component::kSpeedButton2, &TForm1::SpeedButton2Click},
+    {component::kSpeedButton3, &TForm1::SpeedButton3Click},
+    {component::kSpeedButton4, &TForm1::SpeedButton4Click},
+    {component::kSpeedButton5, &TForm1::SpeedButton5Click},
+    {component::kSpeedButton7, &TForm1::SpeedButton7Click},
+    {component::kBitBtn7, &TForm1::BitBtn7Click},
+    {component::kBitBtn9, &TForm1::BitBtn9Click},
+    {component::kN8, &TForm1::N8Click},
+    {component::kN10, &TForm1::N10Click},
+    {component::kN36, &TForm1::N36Click},
+    {component::kN37, &TForm1::N37Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -69,8 +69,9 @@ struct TForm1::LogItem {
 };
 
 const TForm1::LogItem TForm1::kLogItems[] = {
-    {"N15", contract::value::kLogGlobal}, {"N14", contract::value::kLogSystem}, {"SQL1", contract::value::kLogSql},
-    {"N17", contract::value::kLogLogin},  {"N18", contract::value::kLogZapis},  {"N19", contract::value::kLogDelete},
+    {component::kN15, settings::value::kLogGlobal}, {component::kN14, settings::value::kLogSystem},
+    {component::kSQL1, settings::value::kLogSql},   {component::kN17, settings::value::kLogLogin},
+    {component::kN18, settings::value::kLogZapis},  {component::kN19, settings::value::kLogDelete},
 };
 
 TForm1::TForm1(FormEnvironment environment)
@@ -97,7 +98,7 @@ void TForm1::CreateWindowContents() {
       StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image,
                     [this](std::uint32_t state, const std::string& critical_error) {
                       for (const std::string& text : watch_.Observe(state, critical_error)) {
-                        if (env_.show_balloon) env_.show_balloon(kBalloonTitle, text);
+                        if (env_.show_balloon) env_.show_balloon(kApplicationTitle, text);
                       }
                     }});
   LoadConfigurationFields();
@@ -107,16 +108,16 @@ void TForm1::CreateWindowContents() {
 
 // Opened (created if missing) once, at start-up, and kept for the whole run.
 SettingsKey& TForm1::Settings() {
-  if (!settings_) settings_ = std::make_unique<SettingsKey>(env_.registry, contract::kSettingsKeyPath);
+  if (!settings_) settings_ = std::make_unique<SettingsKey>(env_.registry, settings::kKeyPath);
   return *settings_;
 }
 
 void TForm1::LoadConfigurationFields() {
-  namespace v = contract::value;
+  namespace v = settings::value;
   static constexpr std::pair<const char*, const char*> kFields[] = {
-      {v::kClientCode, "Edit1"}, {v::kPassword, "Edit2"}, {v::kDatabasePath, "Edit10"}};
+      {v::kClientCode, component::kEdit1}, {v::kPassword, component::kEdit2}, {v::kDatabasePath, component::kEdit10}};
   for (const auto& [value, field] : kFields) env_.widgets.Field(field).SetText(Settings().Read(value));
-  net::LoadProxyFields(env_.widgets, Settings());
+  LoadProxyFields(env_.widgets, Settings());
 }
 
 bool TForm1::FormCloseQuery() {
@@ -126,7 +127,7 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::Dispatch(std::string_view component) {
-  if (holding_ && component != "Timer1") {
+  if (holding_ && component != component::kTimer1) {
     held_.emplace_back(component);
     return;
   }
@@ -205,19 +206,19 @@ void TForm1::ShowProgramPath() { env_.dialogs.Information(env_.program_path); }
 
 // The values are saved first, whatever the check then says.
 void TForm1::BitBtn1Click() {
-  const std::string client_code = env_.widgets.Field("Edit1").Text();
-  const std::string password = env_.widgets.Field("Edit2").Text();
-  Settings().Write(contract::value::kClientCode, client_code);
-  Settings().Write(contract::value::kPassword, password);
-  env_.dialogs.Information(net::CheckAuthorization(Client, client_code, password));
+  const std::string client_code = env_.widgets.Field(component::kEdit1).Text();
+  const std::string password = env_.widgets.Field(component::kEdit2).Text();
+  Settings().Write(settings::value::kClientCode, client_code);
+  Settings().Write(settings::value::kPassword, password);
+  env_.dialogs.Information(CheckAuthorization(Client, client_code, password));
 }
 
 void TForm1::N13Click() {
-  net::OpenAdministrationPage(env_.launcher, env_.widgets.Field("Edit1").Text(), env_.widgets.Field("Edit2").Text(),
-                              kPanelVersion);
+  OpenAdministrationPage(env_.launcher, env_.widgets.Field(component::kEdit1).Text(),
+                         env_.widgets.Field(component::kEdit2).Text(), kPanelVersion);
 }
 
-void TForm1::Norla1Click() { net::OpenPublicBookingPage(env_.launcher, env_.widgets.Field("Edit1").Text()); }
+void TForm1::Norla1Click() { OpenPublicBookingPage(env_.launcher, env_.widgets.Field(component::kEdit1).Text()); }
 
 void TForm1::N4Click() {
   srv::StartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
@@ -234,26 +235,24 @@ void TForm1::N6Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-  net::SaveProxyFields(env_.widgets, Settings());
+  SaveProxyFields(env_.widgets, Settings());
   ShowPage(page::kStatus);
 }
 
 void TForm1::SpeedButton2Click() {
-  net::RestoreProxyPage(env_.widgets, Settings());
+  RestoreProxyPage(env_.widgets, Settings());
   ShowPage(page::kStatus);
 }
 
-void TForm1::SpeedButton3Click() { net::ClearProxyFields(env_.widgets); }
+void TForm1::SpeedButton3Click() { ClearProxyFields(env_.widgets); }
 
-void TForm1::SpeedButton4Click() { env_.dialogs.Information(net::TestConnection(Client, env_.widgets)); }
+void TForm1::SpeedButton4Click() { env_.dialogs.Information(TestConnection(Client, env_.widgets)); }
 
 void TForm1::SpeedButton5Click() {
-  env_.dialogs.Information(net::SetUpVpnRoute(env_.launcher, Settings(), env_.widgets.Field("Edit3").Text()));
+  env_.dialogs.Information(SetUpVpnRoute(env_.launcher, Settings(), env_.widgets.Field(component::kEdit3).Text()));
 }
 
-void TForm1::SpeedButton7Click() {
-  env_.dialogs.Information(net::RemoveVpnRoute(env_.launcher, Routes(), Settings()));
-}
+void TForm1::SpeedButton7Click() { env_.dialogs.Information(RemoveVpnRoute(env_.launcher, Routes(), Settings())); }
 
 RouteTable& TForm1::Routes() {
   static UnknownRouteTable unknown;
@@ -261,7 +260,7 @@ RouteTable& TForm1::Routes() {
 }
 
 void TForm1::BitBtn7Click() {
-  TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field("Edit10").Text());
+  TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field(component::kEdit10).Text());
 }
 
 void TForm1::BitBtn9Click() {
@@ -290,7 +289,7 @@ void TForm1::N36Click() {
 
 // The close request only hides the window: the update script ends the program.
 void TForm1::N37Click() {
-  service::UpdatePanel(Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); });
+  UpdatePanel(Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); });
 }
 
 void TForm1::RefreshStatus() {

@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "http/http_client.h"
 #include "main/command_boundary.h"
+#include "main/layout.h"
 #include "main/service_watch.h"
 #include "main/status_monitor.h"
-#include "net/http_client.h"
 #include "net/progress_to_bar.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -34,7 +35,7 @@ struct FormEnvironment {
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
   std::function<void(int)> show_tray_image{};  // the tray icon's picture index
-  net::HttpClient* client = nullptr;           // the window's own client when null
+  http::HttpClient* client = nullptr;          // the window's own client when null
   RouteTable* route_table = nullptr;           // none: a failed route removal is reported
   Database* database = nullptr;                // the window's `ADO` and `SQL`; required by "Тест"
   std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
@@ -68,12 +69,12 @@ class TForm1 {
 
   // Handlers by component name.
   void Timer1Timer() { RefreshStatus(); }
-  void N23Click() { ShowPage(1); }
-  void N32Click() { ShowPage(3); }
-  void N12Click() { ShowPage(2); }
-  void N16Click() { ShowPage(0); }
-  void BitBtn2Click() { ShowPage(0); }
-  void SpeedButton6Click() { ShowPage(0); }
+  void N23Click() { ShowPage(page::kAuthorization); }
+  void N32Click() { ShowPage(page::kDatabase); }
+  void N12Click() { ShowPage(page::kProxyVpn); }
+  void N16Click() { ShowPage(page::kStatus); }
+  void BitBtn2Click() { ShowPage(page::kStatus); }
+  void SpeedButton6Click() { ShowPage(page::kStatus); }
   void N34Click() { ShowProgramPath(); }
   void N11Click() { RequestExit(); }
   void N20Click() { RequestExit(); }
@@ -117,8 +118,8 @@ class TForm1 {
   FormEnvironment env_;
   CommandBoundary boundary_;
   net::ProgressToBar client_progress_;  // ClientWorkBegin, ClientWork, ClientWorkEnd
-  net::HttpClient own_client_;
-  net::HttpClient& Client;
+  http::HttpClient own_client_;
+  http::HttpClient& Client;
   std::unique_ptr<SettingsKey> settings_;
   std::unique_ptr<StatusMonitor> status_;
   ServiceWatch watch_;

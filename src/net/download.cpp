@@ -18,24 +18,22 @@ std::string_view SignatureOf(FileKind kind) {
 
 }  // namespace
 
-bool DownloadAccepted(const ByteBuffer& buffer, FileKind kind) {
+bool DownloadAccepted(const http::ByteBuffer& buffer, FileKind kind) {
   const std::string_view signature = SignatureOf(kind);
-  return buffer.size() >= kSmallestAccepted &&
-         std::equal(signature.begin(), signature.end(), buffer.begin());
+  return buffer.size() >= kSmallestAccepted && std::equal(signature.begin(), signature.end(), buffer.begin());
 }
 
-void SaveDownload(const ByteBuffer& buffer, std::string_view file_name) {
+void SaveDownload(const http::ByteBuffer& buffer, std::string_view file_name) {
   const auto error = WriteWholeFile(file_name, std::string_view(buffer.data(), buffer.size()));
   if (error) {
     throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error->text);
   }
 }
 
-bool DownloadFile(HttpClient& client, const FileRequest& request, int cache_range,
-                  std::string_view file_name, const RandomDraw& draw) {
-  ByteBuffer buffer;
-  const std::string url =
-      ServerUrl(ServerHost::kFile, std::string(request.path) + CacheBuster(cache_range, draw));
+bool DownloadFile(http::HttpClient& client, const FileRequest& request, int cache_range, std::string_view file_name,
+                  const RandomDraw& draw) {
+  http::ByteBuffer buffer;
+  const std::string url = ServerUrl(ServerHost::kFile, std::string(request.path) + CacheBuster(cache_range, draw));
   client.GetFile(url, buffer);
   if (!DownloadAccepted(buffer, request.kind)) return false;
   SaveDownload(buffer, file_name);

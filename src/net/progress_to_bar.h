@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "net/progress.h"
+#include "http/progress.h"
 
 namespace vel {
 class ProgressBar;
@@ -13,7 +13,7 @@ class MainWindow;
 
 namespace vel::net {
 
-class ProgressToBar final : public ProgressSink {
+class ProgressToBar final : public http::ProgressSink {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   // Repainting the whole window costs milliseconds (tens under Wine), a block of 32 KiB on a
@@ -22,13 +22,14 @@ class ProgressToBar final : public ProgressSink {
   // repainted.
   static constexpr std::chrono::milliseconds kRepaintInterval{200};
 
-  ProgressToBar(ProgressBar& bar, MainWindow& window,
-                std::function<TimePoint()> now = [] { return std::chrono::steady_clock::now(); })
+  ProgressToBar(
+      ProgressBar& bar, MainWindow& window,
+      std::function<TimePoint()> now = [] { return std::chrono::steady_clock::now(); })
       : bar_(bar), window_(window), now_(std::move(now)) {}
 
-  void Begin(std::int64_t total) override;   // ClientWorkBegin
-  void Work(std::int64_t count) override;    // ClientWork
-  void End() override;                       // ClientWorkEnd
+  void Begin(std::int64_t total) override;  // ClientWorkBegin
+  void Work(std::int64_t count) override;   // ClientWork
+  void End() override;                      // ClientWorkEnd
 
  private:
   ProgressBar& bar_;

@@ -29,7 +29,7 @@ int ClockSeededDraw(int range) {
 
 std::string CacheBuster(int range, const RandomDraw& draw) { return std::to_string(draw(range)); }
 
-std::string GetText(HttpClient& client, const TextRequest& request) {
+std::string GetText(http::HttpClient& client, const TextRequest& request) {
   return client.GetText(ServerUrl(request.host, request.path_and_query));
 }
 

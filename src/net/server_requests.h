@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 
 namespace vel::net {
 
@@ -35,8 +35,7 @@ struct FileRequest {
 
 inline constexpr FileRequest kServiceProgram{"/upload/vel_service.exe?", FileKind::kProgram};
 inline constexpr FileRequest kPanelProgram{"/upload/vel_client.exe?", FileKind::kProgram};
-inline constexpr FileRequest kDatabaseProvider{"/upload/VFPOLEDBSetup.msi?",
-                                               FileKind::kInstallerPackage};
+inline constexpr FileRequest kDatabaseProvider{"/upload/VFPOLEDBSetup.msi?", FileKind::kInstallerPackage};
 
 // Draws a number in [0, range).
 using RandomDraw = std::function<int(int range)>;
@@ -45,6 +44,6 @@ int ClockSeededDraw(int range);
 std::string CacheBuster(int range, const RandomDraw& draw = ClockSeededDraw);
 
 // Get text: the body's bytes unchanged (the servers speak code page 1251).
-std::string GetText(HttpClient& client, const TextRequest& request);
+std::string GetText(http::HttpClient& client, const TextRequest& request);
 
 }  // namespace vel::net

@@ -4,6 +4,9 @@
 
 namespace vel {
 
+// Captions the boxes and names the tray icon and its balloons.
+inline constexpr const char* kApplicationTitle = "Запись на прием";
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

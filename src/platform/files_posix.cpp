@@ -1,10 +1,12 @@
 // The file writing of files.h for the native build: POSIX calls, strerror's texts.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "platform/files.h"
 

@@ -59,8 +59,11 @@ struct FormLayout {
   std::span<const GridRowSpec> grid_rows;  // rows 1.. below the title row
   int grid_row_height;
   int status_bar_height;
-  struct { int left, top, width, height; } progress_bar;
+  struct {
+    int left, top, width, height;
+  } progress_bar;
   unsigned timer_interval_ms;
+  const char* timer_name;  // the component name its ticks are dispatched under
 };
 
 }  // namespace vel

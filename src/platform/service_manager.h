@@ -69,8 +69,7 @@ class ScmHandle {
   ScmHandle(ServiceManager& scm, ScmRawHandle handle) : scm_(&scm), handle_(handle) {}
   ScmHandle(const ScmHandle&) = delete;
   ScmHandle& operator=(const ScmHandle&) = delete;
-  ScmHandle(ScmHandle&& other) noexcept
-      : scm_(other.scm_), handle_(std::exchange(other.handle_, ScmRawHandle{0})) {}
+  ScmHandle(ScmHandle&& other) noexcept : scm_(other.scm_), handle_(std::exchange(other.handle_, ScmRawHandle{0})) {}
   ScmHandle& operator=(ScmHandle&& other) noexcept {
     if (this != &other) {
       reset();

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kNifTip = 0x04;
 inline constexpr std::uint32_t kNifInfo = 0x10;
 inline constexpr std::uint32_t kTrayCallbackMessage = 0x0400 + 1;  // WM_USER + 1
 
-inline constexpr std::size_t kTipLimit = 127;         // characters, without the terminating zero
+inline constexpr std::size_t kTipLimit = 127;  // characters, without the terminating zero
 inline constexpr std::size_t kInfoLimit = 255;
 inline constexpr std::size_t kInfoTitleLimit = 63;
 
@@ -63,8 +63,7 @@ struct TPopupMenu {
 };
 
 // Receives every message sent to a hidden window; the answer goes back to the sender.
-using MessageHandler =
-    std::function<std::intptr_t(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
+using MessageHandler = std::function<std::intptr_t(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
 // A top-level window that is never shown; destroying the object destroys the window.
 class HiddenWindow {

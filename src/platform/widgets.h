@@ -65,8 +65,8 @@ class MainWindow {
   virtual ~MainWindow() = default;
   virtual std::string Caption() const = 0;
   virtual void SetCaption(std::string_view caption) = 0;
-  virtual void Show() = 0;   // window and its taskbar button
-  virtual void Hide() = 0;   // window and its taskbar button
+  virtual void Show() = 0;  // window and its taskbar button
+  virtual void Hide() = 0;  // window and its taskbar button
   virtual void StayOnTop() = 0;
   virtual Rect Bounds() const = 0;  // outer rectangle on the desktop
   virtual void MoveTo(int left, int top) = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// What the panel relies on from the booking service: its names, its program file, its switches,
-// and the names of the values it shares with the panel in the settings key. Nothing else spells them.
-#include <array>
+// What the panel relies on from the booking service: its names, its program file, its switches
+// and the scripts that put it in place. The values it shares with the panel are named in
+// settings/value_names.h.
 
 namespace vel::contract {
 
@@ -26,44 +26,5 @@ inline constexpr const char* kUpdateScript = "update.bat";
 inline constexpr const char* kNetCommand = "%systemroot%\\system32\\net";
 // Lets the stopped service's process end before its program file is deleted.
 inline constexpr const char* kWaitForStop = "TIMEOUT /T 20";
-
-// The settings key shared with the service.
-inline constexpr const char* kSettingsKeyPath = "Software\\VelServer\\";
-
-namespace value {
-// Written by the panel.
-inline constexpr const char* kClientCode = "id";
-inline constexpr const char* kPassword = "pass";
-inline constexpr const char* kDatabasePath = "path";
-inline constexpr const char* kProxyHost = "proxy";
-inline constexpr const char* kProxyLogin = "proxylogin";
-inline constexpr const char* kProxyPassword = "proxypass";
-inline constexpr const char* kProxyPort = "proxyport";
-inline constexpr const char* kVipnetAddress = "vipnet_ip";
-inline constexpr const char* kAccessProbe = "test";
-inline constexpr const char* kOneOffMessage = "sysmessage";
-// Written by the service.
-inline constexpr const char* kServicePath = "service_path";
-inline constexpr const char* kRecordCount = "record_cnt";
-inline constexpr const char* kRecordTime = "record_time";
-inline constexpr const char* kReloadSpecialists = "reload_spec";
-inline constexpr const char* kReloadTimetable = "reload_rasp";
-inline constexpr const char* kReloadPatients = "reload_user";
-inline constexpr const char* kPatientCount = "user_cnt";
-inline constexpr const char* kQueryTime = "query_time";
-inline constexpr const char* kQueryIn = "query_in";
-inline constexpr const char* kErrorMessage = "error_msg";
-inline constexpr const char* kErrorTime = "error_time";
-inline constexpr const char* kCriticalError = "critical_error";
-inline constexpr const char* kServiceStart = "service_start";
-inline constexpr const char* kServiceStop = "service_stop";
-inline constexpr const char* kVersion = "version";
-inline constexpr const char* kLogGlobal = "log_global";
-inline constexpr const char* kLogSystem = "log_system";
-inline constexpr const char* kLogSql = "log_sql";
-inline constexpr const char* kLogLogin = "log_login";
-inline constexpr const char* kLogZapis = "log_zapis";
-inline constexpr const char* kLogDelete = "log_delete";
-}  // namespace value
 
 }  // namespace vel::contract

@@ -38,7 +38,7 @@ std::vector<ScriptLine> UpdateScript() {
   };
 }
 
-void InstallService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
+void InstallService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
                     const net::RandomDraw& draw) {
   if (net::DownloadFile(client, net::kServiceProgram, kInstallCacheRange, contract::kProgramFile, draw)) {
     RunCommand(launcher, contract::kProgramFile + " "s + contract::kInstallSwitch, false);
@@ -54,7 +54,7 @@ void RemoveService(Launcher& launcher, const StatusRefresh& refresh) {
   refresh();
 }
 
-void UpdateService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
+void UpdateService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
                    const net::RandomDraw& draw) {
   const int offered = StrToInt(Cp1251ToUtf8(net::GetText(client, net::kServiceVersion)));
   const int installed = StrToInt(installed_version);

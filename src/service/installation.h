@@ -7,23 +7,22 @@
 #include <string_view>
 #include <vector>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 #include "net/server_requests.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "platform/status_refresh.h"
 #include "service/newer_program.h"
 #include "service/script.h"
 
 namespace vel::service {
-
-using StatusRefresh = std::function<void()>;
 
 std::vector<ScriptLine> RemovalScript();
 std::vector<ScriptLine> UpdateScript();
 
 // Downloads the program as "vel_service.exe" and lets it register itself; the refresh follows
 // at once, also after a refused download.
-void InstallService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
+void InstallService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
                     const net::RandomDraw& draw = net::ClockSeededDraw);
 
 // Stops, unregisters and deletes the service through "del.bat", without asking.
@@ -31,7 +30,7 @@ void RemoveService(Launcher& launcher, const StatusRefresh& refresh);
 
 // Compares the file host's version with `installed_version` (status-bar panel 3 as shown) and,
 // once the operator agrees, downloads the new program and swaps it in through "update.bat".
-void UpdateService(net::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
+void UpdateService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
                    const net::RandomDraw& draw = net::ClockSeededDraw);
 
 }  // namespace vel::service

@@ -4,7 +4,7 @@
 
 namespace vel::service {
 
-bool FetchNewerProgram(net::HttpClient& client, Dialogs& dialogs, int offered, int installed,
+bool FetchNewerProgram(http::HttpClient& client, Dialogs& dialogs, int offered, int installed,
                        const net::FileRequest& program, std::string_view file_name, const net::RandomDraw& draw) {
   if (offered <= installed) {
     dialogs.Information(kNoUpdateMessage);

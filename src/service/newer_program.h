@@ -3,7 +3,7 @@
 // ask the operator, download the newer program beside the running one.
 #include <string_view>
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 #include "net/server_requests.h"
 #include "platform/dialogs.h"
 
@@ -18,7 +18,7 @@ inline constexpr int kUpdateCacheRange = 1000000;
 // "Обновлений не найдено" unless `offered` is above `installed`; then the confirmation box and,
 // on OK, the download of `program` as `file_name` ("Ошибка загрузки файла!" when refused).
 // True only when the newer program has been saved. Request and save failures are thrown.
-bool FetchNewerProgram(net::HttpClient& client, Dialogs& dialogs, int offered, int installed,
+bool FetchNewerProgram(http::HttpClient& client, Dialogs& dialogs, int offered, int installed,
                        const net::FileRequest& program, std::string_view file_name,
                        const net::RandomDraw& draw = net::ClockSeededDraw);
 

@@ -15,8 +15,8 @@ struct IoError {
 
 // The numbers that have a text of their own; any other is shown by its number.
 constexpr IoError kIoErrors[] = {
-    {2, "File not found"},     {3, "Invalid filename"},         {4, "Too many open files"},
-    {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
+    {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+    {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
     {106, "Invalid numeric input"},
 };
 
@@ -43,7 +43,9 @@ void WriteScript(std::string_view file_name, const std::vector<ScriptLine>& line
 }
 
 // Named by its folder too: the interpreter would read a bare "del.bat" as "del .bat".
-void LaunchScript(Launcher& launcher, std::string_view file_name) { launcher.RunProgram(".\\" + std::string(file_name)); }
+void LaunchScript(Launcher& launcher, std::string_view file_name) {
+  launcher.RunProgram(".\\" + std::string(file_name));
+}
 
 std::string DeleteItself(std::string_view file_name) { return "del " + std::string(file_name); }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/random.h"
-#include "service/contract.h"
+#include "settings/value_names.h"
 
 namespace vel {
 
@@ -11,8 +11,8 @@ std::uint32_t DrawAccessProbeNumber() { return DrawClockSeeded(kAccessProbeMaxim
 
 void RunAccessProbe(SettingsKey& settings, Dialogs& dialogs, const std::function<std::uint32_t()>& draw) {
   const std::string written = std::to_string(draw());
-  settings.Write(contract::value::kAccessProbe, written);
-  if (settings.Read(contract::value::kAccessProbe) != written) {
+  settings.Write(settings::value::kAccessProbe, written);
+  if (settings.Read(settings::value::kAccessProbe) != written) {
     dialogs.Information("Внимание, нет доступа к реесту\rВозможны проблемы в работе!");
   }
 }

@@ -1,14 +1,11 @@
 #pragma once
 // The "Служба" menu's "Запустить" (N4), "Остановить" (N5) and "Перезапустить" (N6). Each ends
 // with the status refresh it is given; a failure thrown by the refresh ends the command.
-#include <functional>
-
 #include "platform/dialogs.h"
 #include "platform/service_manager.h"
+#include "platform/status_refresh.h"
 
 namespace vel::srv {
-
-using StatusRefresh = std::function<void()>;
 
 // Starts the service; "Ошибка запуска службы" when it does not run, then the refresh.
 void StartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);

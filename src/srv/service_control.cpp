@@ -34,8 +34,7 @@ bool ServiceStop(ServiceManager& scm, std::string_view name) {
   std::optional<std::uint32_t> last_seen;
   const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);
   if (!manager) return false;
-  const ScmHandle service =
-      OpenServiceHandle(scm, manager, name, service_access::kStop | service_access::kQueryStatus);
+  const ScmHandle service = OpenServiceHandle(scm, manager, name, service_access::kStop | service_access::kQueryStatus);
   if (!service) return false;
   const ControlReply reply = scm.Control(service.get(), service_control::kStop);
   if (reply.status) last_seen = reply.status->state;

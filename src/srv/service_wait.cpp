@@ -12,16 +12,14 @@ bool IsPending(std::uint32_t state) {
 
 }  // namespace
 
-ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last,
-                               std::uint32_t target) {
+ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last, std::uint32_t target) {
   using std::chrono::milliseconds;
   const milliseconds deadline = scm.MonotonicNow() + kPendingBound;
   while (last.state != target && IsPending(last.state)) {
     const milliseconds now = scm.MonotonicNow();
     if (now >= deadline) break;
     const std::uint32_t remembered = last.check_point;
-    const milliseconds pause =
-        std::min(std::max(milliseconds(last.wait_hint_ms), kMinPollInterval), deadline - now);
+    const milliseconds pause = std::min(std::max(milliseconds(last.wait_hint_ms), kMinPollInterval), deadline - now);
     scm.SleepMs(static_cast<std::uint32_t>(pause.count()));
     const auto next = scm.QueryStatus(service);
     if (!next) break;

@@ -15,7 +15,6 @@ inline constexpr std::chrono::milliseconds kMinPollInterval{100};
 // Polls from `last` until the service reaches `target`; returns the last status seen. Ends
 // early when a query fails, when the check point goes down, when the service settles in a
 // state that is not pending (it will not reach `target` by itself), or at kPendingBound.
-ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last,
-                               std::uint32_t target);
+ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last, std::uint32_t target);
 
 }  // namespace vel::srv

@@ -48,10 +48,9 @@ TCustomTrayIcon::TCustomTrayIcon(TrayShell& shell, const void* owner, ComponentS
   if (Designing()) return;
 
   record_ = NotifyIconRecord{};
-  window_ = shell_.CreateHiddenWindow(
-      [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-        return HandleWindowMessage(message, wParam, lParam);
-      });
+  window_ = shell_.CreateHiddenWindow([this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    return HandleWindowMessage(message, wParam, lParam);
+  });
   record_.hWnd = window_->Handle();
   record_.uID = static_cast<std::uint32_t>(window_->Handle());
   record_.uTimeout = kDefaultBalloonTimeout;
@@ -181,8 +180,7 @@ TShiftState TCustomTrayIcon::ReadModifierKeys() {
   return shift;
 }
 
-std::intptr_t TCustomTrayIcon::HandleWindowMessage(std::uint32_t message, std::uintptr_t wParam,
-                                                   std::intptr_t lParam) {
+std::intptr_t TCustomTrayIcon::HandleWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
   if (message == kWmQueryEndSession) return 1;
   if (message == kWmEndSession) {
     // Only a log-off or shut-down that goes ahead takes the icon away; Visible stays.

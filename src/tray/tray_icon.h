@@ -45,8 +45,7 @@ class TShiftState {
 enum class TBalloonFlags : std::uint8_t { bfNone = 0, bfInfo = 1, bfWarning = 2, bfError = 3 };
 
 using TNotifyEvent = std::function<void(TCustomTrayIcon& Sender)>;
-using TMouseEvent =
-    std::function<void(TCustomTrayIcon& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent = std::function<void(TCustomTrayIcon& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TCustomTrayIcon& Sender, TShiftState Shift, int X, int Y)>;
 
 // The shell refused to add or remove the icon.

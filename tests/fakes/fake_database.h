@@ -13,9 +13,9 @@ namespace vel::fakes {
 
 class FakeDatabase : public Database {
  public:
-  std::map<std::string, long> tables;             // "SELECT * from <name>" finds these
-  std::optional<std::string> open_failure;        // the provider's text when the open fails
-  std::vector<std::string> calls;                 // "open <string>", "close", "execute <q>", "count <q>"
+  std::map<std::string, long> tables;       // "SELECT * from <name>" finds these
+  std::optional<std::string> open_failure;  // the provider's text when the open fails
+  std::vector<std::string> calls;           // "open <string>", "close", "execute <q>", "count <q>"
   bool open = false;
 
   bool Connected() const override { return open; }

@@ -1,12 +1,11 @@
 #pragma once
 // Plain widgets that remember what was done to them, and a log of window operations.
-#include <map>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "main/layout.h"
 #include "platform/widgets.h"

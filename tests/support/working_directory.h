@@ -1,6 +1,8 @@
 #pragma once
 // Each test in a fresh working directory of its own, since the scripts and the downloads go
 // into the working directory by their bare names.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vel::testing {
 
@@ -35,7 +35,8 @@ class InFreshWorkingDirectory : public ::testing::Test {
   // The names in the working directory, sorted.
   static std::vector<std::string> Entries() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "service/contract.h"
 #include "platform/win32/unicode.h"
+#include "service/contract.h"
 #include "standin_settings.h"
 #include "status_values.h"
 #include "win32_handles.h"

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "service/contract.h"
+#include "settings/value_names.h"
 #include "win32_handles.h"
 
 namespace vel::standin {
 namespace {
 
-namespace v = contract::value;
+namespace v = settings::value;
 
 std::string Timestamp() {
   SYSTEMTIME t{};
@@ -21,9 +21,7 @@ std::string Timestamp() {
   return text;
 }
 
-UniqueKey OpenSettingsKey() {
-  return OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true);
-}
+UniqueKey OpenSettingsKey() { return OpenLocalMachine32(settings::kKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true); }
 
 // The logs are several lines each, joined with CR LF as the service writes them.
 std::string LogLines(std::initializer_list<std::string> lines, const std::string& time) {

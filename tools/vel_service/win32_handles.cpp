@@ -14,11 +14,10 @@ UniqueKey OpenLocalMachine32(std::string_view path, REGSAM access, bool create_i
   while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
   HKEY key = nullptr;
   const std::wstring wide = Widen(path);
-  const LONG result =
-      create_if_missing
-          ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, nullptr, 0, access | KEY_WOW64_32KEY, nullptr,
-                            &key, nullptr)
-          : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, access | KEY_WOW64_32KEY, &key);
+  const LONG result = create_if_missing
+                          ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, nullptr, 0, access | KEY_WOW64_32KEY,
+                                            nullptr, &key, nullptr)
+                          : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide.c_str(), 0, access | KEY_WOW64_32KEY, &key);
   return UniqueKey(result == ERROR_SUCCESS ? key : nullptr);
 }
 
@@ -59,8 +58,8 @@ bool WriteString(HKEY key, std::string_view name, std::string_view utf8) {
 }
 
 bool WriteDword(HKEY key, std::string_view name, DWORD value) {
-  return RegSetValueExW(key, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                        sizeof(value)) == ERROR_SUCCESS;
+  return RegSetValueExW(key, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+         ERROR_SUCCESS;
 }
 
 }  // namespace vel::standin

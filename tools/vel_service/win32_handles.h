@@ -2,11 +2,11 @@
 // The stand-in's handles (one owner type per kind) and its few registry helpers.
 #include <windows.h>
 
-#include "platform/win32/handles.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/win32/handles.h"
 
 namespace vel::standin {
 

@@ -38,9 +38,9 @@ std::string ProviderErrorText(HRESULT result) {
     }
   }
   wchar_t* system_text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&system_text), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&system_text), 0, nullptr);
   std::wstring text(system_text != nullptr ? system_text : L"", length);
   LocalFree(system_text);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
@@ -109,7 +109,8 @@ void AdoDatabase::Execute(std::string_view query) {
   if (!components_->ado) throw Failure("Operation is not allowed when the object is closed.");
   const UniqueBstr text(Widen(query));
   ComPtr<_ADORecordset> result;
-  Check(components_->ado->Execute(text.get(), nullptr, static_cast<long>(adCmdText) | static_cast<long>(adExecuteNoRecords), result.put()));
+  Check(components_->ado->Execute(text.get(), nullptr,
+                                  static_cast<long>(adCmdText) | static_cast<long>(adExecuteNoRecords), result.put()));
 }
 
 // A client-side static cursor knows its row count; a provider that still answers -1 has its

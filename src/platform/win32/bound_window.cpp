@@ -49,8 +49,8 @@ BoundWindow::BoundWindow(Kind kind, tray::MessageHandler handler, FailureSink fa
   binding_->failures = std::move(failures);
   // A top-level popup that is never shown: no parent, no taskbar button.
   const HWND parent = kind == Kind::kMessageOnly ? HWND_MESSAGE : nullptr;
-  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, MAKEINTATOM(window_class), L"", WS_POPUP, 0, 0, 0, 0, parent,
-                                nullptr, GetModuleHandleW(nullptr), nullptr));
+  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, MAKEINTATOM(window_class), L"", WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
   if (!window_) throw Failure("Cannot create window");
   SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(binding_.get()));
 }

@@ -22,8 +22,8 @@ class Win32Dialogs : public Dialogs {
   std::function<HWND()> owner_;
 };
 
-// The application title shown on the information dialog and the error box.
-inline constexpr const wchar_t* kApplicationTitleW = L"Запись на прием";
+// The application title as the wide functions take it.
+const wchar_t* ApplicationTitleW();
 
 // The information dialog itself; also used by tests that look at it.
 void ShowInformationDialog(HWND owner, std::string_view text);

@@ -1,11 +1,12 @@
 // The file writing of files.h on Windows: CreateFileW, WriteFile, MoveFileExW, and the
 // system's texts from FormatMessageW.
+#include "platform/files.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/unicode.h"
 
@@ -26,8 +27,7 @@ std::wstring FullPath(std::string_view file_name) {
   const std::wstring name = Widen(file_name);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                     nullptr);
+    const DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) return name;
     if (n < full.size()) {
       full.resize(n);
@@ -39,8 +39,7 @@ std::wstring FullPath(std::string_view file_name) {
 
 // CreateFileW's handle, or an empty owner when it failed.
 UniqueHandle OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
@@ -58,14 +57,14 @@ std::optional<SystemError> WriteAll(HANDLE file, std::string_view bytes) {
 
 std::string SystemErrorText(unsigned long number) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, number, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, number, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text(buffer, n);
   LocalFree(buffer);
   // The system ends its texts with a full stop and a line break; the caller punctuates.
-  while (!text.empty() && (text.back() == L'.' || text.back() == L'\r' || text.back() == L'\n' ||
-                           text.back() == L' ')) {
+  while (!text.empty() &&
+         (text.back() == L'.' || text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
     text.pop_back();
   }
   return text.empty() ? "Системная ошибка " + std::to_string(number) : Narrow(text);

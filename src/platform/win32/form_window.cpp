@@ -1,16 +1,16 @@
 #include "platform/win32/form_window.h"
 
-#include <commctrl.h>
-#include <windowsx.h>
-
 #include <algorithm>
-#include <climits>
-#include <stdexcept>
-#include <utility>
 
-#include "platform/win32/clipboard.h"
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "platform/win32/form_controls.h"
 #include "platform/win32/single_instance.h"
+#include "platform/win32/status_grid.h"
 #include "platform/win32/unicode.h"
+#include "platform/win32/window_text.h"
 
 namespace vel::win32 {
 namespace {
@@ -19,273 +19,11 @@ constexpr UINT kFirstMenuId = 1000;
 constexpr UINT kFirstControlId = 2000;
 constexpr UINT_PTR kTimerId = 1;
 constexpr const wchar_t* kPageClass = L"VelFormPage";
-constexpr const wchar_t* kCopyItemText = L"Копировать";  // the grid's context menu
 constexpr int kPageWidth = 446;  // a page's designed client width
-
-std::wstring WindowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 bool IsButton(ControlKind kind) { return kind == ControlKind::kButton || kind == ControlKind::kSpeedButton; }
 
-// A speed button never keeps the focus: a click leaves it where it was.
-LRESULT CALLBACK SpeedButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
-  if (message == WM_SETFOCUS && wparam != 0 && IsWindow(reinterpret_cast<HWND>(wparam))) {
-    SetFocus(reinterpret_cast<HWND>(wparam));
-    return 0;
-  }
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &SpeedButtonProc, id);
-  return DefSubclassProc(hwnd, message, wparam, lparam);
-}
-
-SIZE TextSize(HWND control, HFONT font, const std::wstring& text, int wrap_width) {
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, font);
-  RECT box{0, 0, wrap_width, 0};
-  DrawTextW(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_NOPREFIX | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return {box.right, box.bottom};
-}
-
-// The designer's labels size themselves to their text. Where the drawn face is wider than the
-// designed one (Wine's Tahoma is), a label whose text no longer fits its box is grown so nothing
-// is cut: a one-line label in width (about its centre when centred), a wrapped one downwards.
-void FitLabel(HWND label, HFONT font, bool centred, int page_width) {
-  RECT box{};
-  GetWindowRect(label, &box);
-  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&box), 2);
-  const std::wstring text = WindowText(label);
-  const int width = box.right - box.left, height = box.bottom - box.top;
-  const int wrapped_height = TextSize(label, font, text, width).cy;
-  if (wrapped_height <= height) return;
-  const SIZE line = TextSize(label, font, text, 0);
-  if (height >= 2 * line.cy) {
-    MoveWindow(label, box.left, box.top, width, wrapped_height, FALSE);
-    return;
-  }
-  const int needed = std::min(static_cast<int>(line.cx), page_width);
-  const int left = centred ? std::max(0, static_cast<int>(box.left) - (needed - width) / 2) : box.left;
-  MoveWindow(label, std::min(left, page_width - needed), box.top, needed, height, FALSE);
-}
-
-// The names' column is at least as wide as its longest name in the drawn face, so no name ends
-// in an ellipsis; what it takes beyond its designed width comes off the next column, so the grid
-// keeps its designed width.
-void FitNameColumn(HWND list) {
-  const auto designed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-  const auto needed = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
-  const int width = std::max(designed, needed);
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, width);
-  const auto next = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, std::max(0, next - (width - designed)));
-}
-
-int RowHeight(HWND list) {
-  RECT row{};
-  row.left = LVIR_BOUNDS;
-  SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-  return row.bottom - row.top;
-}
-
-// A list view's rows are as high as its font or its small pictures, whichever is higher; an
-// empty picture list of the right height sets the designed height. One correction step makes up
-// for the padding the control adds.
-void SetRowHeight(HWND list, int height) {
-  int asked = height;
-  for (int attempt = 0; attempt < 2 && asked > 0; ++attempt) {
-    HIMAGELIST pictures = ImageList_Create(1, asked, ILC_COLOR, 0, 1);
-    UniqueImageList old(reinterpret_cast<HIMAGELIST>(
-        SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(pictures))));
-    const int got = RowHeight(list);
-    if (got == height) return;
-    asked -= got - height;
-  }
-}
-
 }  // namespace
-
-class FormWindow::EditControl : public TextField {
- public:
-  explicit EditControl(HWND hwnd) : hwnd_(hwnd) {}
-  std::string Text() const override { return Narrow(WindowText(hwnd_)); }
-  void SetText(std::string_view text) override { SetWindowTextW(hwnd_, Widen(text).c_str()); }
-
- private:
-  HWND hwnd_;
-};
-
-class FormWindow::GridControl : public ValueGrid {
- public:
-  GridControl(HWND hwnd, const FormLayout& layout) : hwnd_(hwnd), layout_(layout) {}
-  // Rows are addressed by their own number, which travels with a row the operator drags
-  // elsewhere, so a moved row keeps its name and its value together.
-  std::string Cell(int column, int row) const override {
-    if (row == 0) return column < static_cast<int>(layout_.grid_columns.size()) ? layout_.grid_columns[column].title : "";
-    const int index = IndexOf(row);
-    return index < 0 ? "" : Narrow(ItemText(index, column));
-  }
-  void SetCell(int column, int row, std::string_view text) override {
-    const int index = row < 1 ? -1 : IndexOf(row);
-    if (index < 0) throw std::out_of_range("grid row");
-    std::wstring wide = Widen(text);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  }
-  int RowCount() const override { return ItemCount() + 1; }
-  HWND Handle() const { return hwnd_; }
-
-  // The selected rows as the operator sees them, one "name: value" line each, for support.
-  std::wstring SelectedRowsText() const {
-    std::wstring text;
-    for (int index = -1; (index = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
-                                                                LVNI_SELECTED))) >= 0;) {
-      const std::wstring name = ItemText(index, 0);
-      if (name.empty()) continue;  // the last row is never written
-      if (!text.empty()) text += L"\r\n";
-      text += name + L": " + ItemText(index, 1);
-    }
-    return text;
-  }
-  void CopySelectedRows() const {
-    const std::wstring text = SelectedRowsText();
-    if (!text.empty()) PutTextOnClipboard(GetAncestor(hwnd_, GA_ROOT), text);
-  }
-
-  // Moves the row shown at position `from` to position `to` (positions count from 0 below the
-  // title row).
-  void MoveRow(int from, int to) {
-    const int count = ItemCount();
-    if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
-    LVITEMW number{};
-    number.mask = LVIF_PARAM;
-    number.iItem = from;
-    SendMessageW(hwnd_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&number));
-    std::vector<std::wstring> texts;
-    for (std::size_t c = 0; c < layout_.grid_columns.size(); ++c) texts.push_back(ItemText(from, static_cast<int>(c)));
-    SendMessageW(hwnd_, LVM_DELETEITEM, static_cast<WPARAM>(from), 0);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = to;
-    item.lParam = number.lParam;
-    item.pszText = texts[0].data();
-    const auto index = static_cast<WPARAM>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    for (std::size_t c = 1; c < texts.size(); ++c) {
-      LVITEMW cell{};
-      cell.iSubItem = static_cast<int>(c);
-      cell.pszText = texts[c].data();
-      SendMessageW(hwnd_, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&cell));
-    }
-  }
-
-  // The position a point in the grid's client area drops onto: above the rows the first, below
-  // them the last.
-  int PositionAt(POINT at) const {
-    LVHITTESTINFO hit{};
-    hit.pt = at;
-    const int index = static_cast<int>(SendMessageW(hwnd_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    if (index >= 0) return index;
-    RECT first{};
-    first.left = LVIR_BOUNDS;
-    SendMessageW(hwnd_, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    return at.y < first.top ? 0 : ItemCount() - 1;
-  }
-
- private:
-  int ItemCount() const { return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)); }
-  int IndexOf(int row) const {
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = row;
-    return static_cast<int>(SendMessageW(hwnd_, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
-  }
-  std::wstring ItemText(int index, int column) const {
-    wchar_t buffer[4096] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = static_cast<int>(std::size(buffer));
-    SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    return buffer;
-  }
-
-
-  HWND hwnd_;
-  const FormLayout& layout_;
-};
-
-class FormWindow::StatusControl : public StatusBar {
- public:
-  StatusControl(HWND hwnd, const FormLayout& layout) : hwnd_(hwnd), layout_(layout), texts_(layout.status_panels.size()) {
-    for (std::size_t i = 0; i < texts_.size(); ++i) SetPanelText(static_cast<int>(i), layout.status_panels[i].text);
-  }
-  std::string PanelText(int panel) const override { return texts_.at(static_cast<std::size_t>(panel)); }
-  void SetPanelText(int panel, std::string_view text) override {
-    texts_.at(static_cast<std::size_t>(panel)) = text;
-    // A leading tab centres a status bar part's text.
-    std::wstring shown = (layout_.status_panels[panel].centred ? L"\t" : L"") + Widen(text);
-    SendMessageW(hwnd_, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(shown.c_str()));
-  }
-
- private:
-  HWND hwnd_;
-  const FormLayout& layout_;
-  std::vector<std::string> texts_;
-};
-
-class FormWindow::ProgressControl : public ProgressBar {
- public:
-  explicit ProgressControl(HWND hwnd) : hwnd_(hwnd) {}
-  void SetVisible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
-  // The control counts in int: larger totals are scaled down.
-  void SetRange(long long maximum) override {
-    divisor_ = maximum > INT_MAX ? maximum / INT_MAX + 1 : 1;
-    SendMessageW(hwnd_, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::max(0LL, maximum / divisor_)));
-  }
-  void SetPosition(long long position) override {
-    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position / divisor_), 0);
-  }
-
- private:
-  HWND hwnd_;
-  long long divisor_ = 1;
-};
-
-class FormWindow::MemoControl : public TextBox {
- public:
-  explicit MemoControl(HWND hwnd) : hwnd_(hwnd) { SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0); }
-  std::string Text() const override { return Narrow(WindowText(hwnd_)); }
-  void Clear() override { SetWindowTextW(hwnd_, L""); }
-  void Append(std::string_view text) override {
-    const LRESULT end = SendMessageW(hwnd_, WM_GETTEXTLENGTH, 0, 0);
-    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-  }
-
- private:
-  HWND hwnd_;
-};
-
-class FormWindow::PagesControl : public PageControl {
- public:
-  explicit PagesControl(const std::vector<HWND>& pages) : pages_(pages) {}
-  void ShowPage(int index) override {
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-      ShowWindow(pages_[i], static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
-    }
-    current_ = index;
-  }
-  int CurrentPage() const override { return current_; }
-
- private:
-  const std::vector<HWND>& pages_;
-  int current_ = -1;
-};
 
 FormWindow::FormWindow(const FormLayout& layout) : layout_(layout) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -394,8 +132,8 @@ void FormWindow::BuildMenu() {
 void FormWindow::BuildStatusBar() {
   // The bar keeps its designed height whatever the font asks for; LayOutClientArea places it.
   status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr,
-                                WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0,
-                                0, hwnd_, nullptr, nullptr, nullptr);
+                                WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0, 0, 0,
+                                hwnd_, nullptr, nullptr, nullptr);
   SendMessageW(status_bar_, WM_SETFONT, reinterpret_cast<WPARAM>(normal_font_.get()), FALSE);
   std::vector<int> edges;
   int right = 0;
@@ -406,8 +144,8 @@ void FormWindow::BuildStatusBar() {
 
 void FormWindow::BuildPages() {
   for (int i = 0; i < layout_.page_count; ++i) {
-    HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                                hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, nullptr, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd_,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     pages_.push_back(page);
   }
@@ -445,14 +183,14 @@ void FormWindow::BuildControl(std::size_t index) {
       style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
       break;
   }
-  const bool framed = design.kind == ControlKind::kEdit || design.kind == ControlKind::kGrid ||
-                      design.kind == ControlKind::kMemo;
+  const bool framed =
+      design.kind == ControlKind::kEdit || design.kind == ControlKind::kGrid || design.kind == ControlKind::kMemo;
   if (framed && design.flat) style |= WS_BORDER;
   if (framed && !design.flat) ex_style |= WS_EX_CLIENTEDGE;
-  HWND control = CreateWindowExW(ex_style, window_class, Widen(design.text).c_str(), style, Scale(design.left),
-                                 Scale(design.top), Scale(design.width), Scale(design.height), page,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), nullptr,
-                                 nullptr);
+  HWND control =
+      CreateWindowExW(ex_style, window_class, Widen(design.text).c_str(), style, Scale(design.left), Scale(design.top),
+                      Scale(design.width), Scale(design.height), page,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), nullptr, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design.font)), FALSE);
   controls_[index] = control;
   if (design.kind == ControlKind::kLabel) FitLabel(control, FontFor(design.font), design.centred, Scale(kPageWidth));
@@ -468,36 +206,11 @@ void FormWindow::BuildControl(std::size_t index) {
       memo_ = std::make_unique<MemoControl>(control);
       break;
     case ControlKind::kSpeedButton:
-      SetWindowSubclass(control, &SpeedButtonProc, 0, 0);
+      MakeSpeedButton(control);
       break;
-    case ControlKind::kGrid: {
-      // Columns keep their order: no header drag and drop, which some list views offer anyway.
-      SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-      const auto header = reinterpret_cast<HWND>(SendMessageW(control, LVM_GETHEADER, 0, 0));
-      SetWindowLongPtrW(header, GWL_STYLE, GetWindowLongPtrW(header, GWL_STYLE) & ~static_cast<LONG_PTR>(HDS_DRAGDROP));
-      for (std::size_t c = 0; c < layout_.grid_columns.size(); ++c) {
-        std::wstring title = Widen(layout_.grid_columns[c].title);
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.cx = Scale(layout_.grid_columns[c].width);
-        column.pszText = title.data();
-        column.iSubItem = static_cast<int>(c);
-        SendMessageW(control, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-      }
-      for (std::size_t r = 0; r < layout_.grid_rows.size(); ++r) {
-        std::wstring name = Widen(layout_.grid_rows[r].name);
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(r);
-        item.lParam = static_cast<LPARAM>(r + 1);  // the row's number
-        item.pszText = name.data();
-        SendMessageW(control, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-      }
-      SetRowHeight(control, Scale(layout_.grid_row_height));
-      FitNameColumn(control);
-      grid_ = std::make_unique<GridControl>(control, layout_);
+    case ControlKind::kGrid:
+      grid_ = std::make_unique<StatusGrid>(control, layout_, [this](int pixels) { return Scale(pixels); });
       break;
-    }
     default:
       break;
   }
@@ -613,7 +326,7 @@ LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
       OnCommand(wparam, lparam);
       return 0;
     case WM_TIMER:
-      if (wparam == kTimerId && events_.command) events_.command("Timer1");
+      if (wparam == kTimerId && events_.command) events_.command(layout_.timer_name);
       return 0;
     case WM_SIZE:
       LayOutClientArea();
@@ -637,31 +350,13 @@ LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
-// "Копировать" under the cursor, or under the selected row when the menu key asked for it.
-void FormWindow::ShowGridMenu(LPARAM at_screen) {
-  constexpr UINT kCopyId = 1;
-  POINT at{GET_X_LPARAM(at_screen), GET_Y_LPARAM(at_screen)};
-  if (at.x == -1 && at.y == -1) {
-    RECT row{LVIR_BOUNDS, 0, 0, 0};
-    const auto selected = SendMessageW(grid_->Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
-    if (selected >= 0) SendMessageW(grid_->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row));
-    at = {row.left, row.bottom};
-    ClientToScreen(grid_->Handle(), &at);
-  }
-  UniqueMenu menu(CreatePopupMenu());
-  if (!menu) return;
-  AppendMenuW(menu.get(), MF_STRING, kCopyId, kCopyItemText);
-  if (TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr) == kCopyId) {
-    grid_->CopySelectedRows();
-  }
-}
-
 LRESULT CALLBACK FormWindow::PageProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return self ? self->HandlePage(hwnd, message, wparam, lparam) : DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (grid_ && grid_->HandlePageMessage(page, message, wparam, lparam)) return 0;
   switch (message) {
     case WM_COMMAND:
       OnCommand(wparam, lparam);
@@ -669,40 +364,6 @@ LRESULT FormWindow::HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lp
     case WM_CLOSE:
       // A multi-line box sends this to its parent on Esc; a page lives as long as the window.
       return 0;
-    case WM_CONTEXTMENU:
-      if (grid_ && reinterpret_cast<HWND>(wparam) == grid_->Handle()) {
-        ShowGridMenu(lparam);
-        return 0;
-      }
-      break;
-    case WM_NOTIFY: {
-      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_KEYDOWN &&
-          reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
-        grid_->CopySelectedRows();
-        return 0;
-      }
-      if (grid_ && header->hwndFrom == grid_->Handle() && header->code == LVN_BEGINDRAG) {
-        dragged_row_ = reinterpret_cast<const NMLISTVIEW*>(lparam)->iItem;
-        SetCapture(page);
-        SetCursor(LoadCursorW(nullptr, IDC_SIZENS));  // kept while the page holds the mouse
-        return 0;
-      }
-      break;
-    }
-    case WM_LBUTTONUP:
-      if (dragged_row_ >= 0 && grid_) {
-        POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-        MapWindowPoints(page, grid_->Handle(), &at, 1);
-        const int from = std::exchange(dragged_row_, -1);
-        ReleaseCapture();
-        grid_->MoveRow(from, grid_->PositionAt(at));
-        return 0;
-      }
-      break;
-    case WM_CAPTURECHANGED:
-      dragged_row_ = -1;
-      break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wparam);
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) - static_cast<int>(kFirstControlId);

@@ -16,10 +16,17 @@
 
 namespace vel::win32 {
 
+class EditControl;
+class StatusGrid;
+class StatusControl;
+class ProgressControl;
+class MemoControl;
+class PagesControl;
+
 struct FormEvents {
-  std::function<void(std::string_view component)> command;  // menu item, button, "Timer1"
-  std::function<bool()> close_query;                          // true lets the window close
-  std::function<void()> show_request{};                       // a second start of the program
+  std::function<void(std::string_view component)> command;  // menu item, button, the timer
+  std::function<bool()> close_query;                        // true lets the window close
+  std::function<void()> show_request{};                     // a second start of the program
 };
 
 class FormWindow : public FormWidgets, private MainWindow {
@@ -49,13 +56,6 @@ class FormWindow : public FormWidgets, private MainWindow {
   MainWindow& Window() override { return *this; }
 
  private:
-  class EditControl;
-  class GridControl;
-  class StatusControl;
-  class ProgressControl;
-  class MemoControl;
-  class PagesControl;
-
   // MainWindow
   std::string Caption() const override;
   void SetCaption(std::string_view caption) override;
@@ -73,7 +73,6 @@ class FormWindow : public FormWidgets, private MainWindow {
   LRESULT HandleMain(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(WPARAM wparam, LPARAM lparam);
-  void ShowGridMenu(LPARAM at_screen);
   void Build();
   void BuildMenu();
   void BuildPages();
@@ -92,11 +91,10 @@ class FormWindow : public FormWidgets, private MainWindow {
   std::vector<HWND> pages_;
   std::vector<HWND> controls_;  // by index in the layout
   int dpi_ = 96;
-  int dragged_row_ = -1;  // the grid position being dragged, -1 when none
   UniqueFont normal_font_, bold_font_, small_font_;
   UniqueMenu menu_bar_;  // owned until attached to the window
   std::map<std::string, std::unique_ptr<EditControl>, std::less<>> edits_;
-  std::unique_ptr<GridControl> grid_;
+  std::unique_ptr<StatusGrid> grid_;
   std::unique_ptr<StatusControl> status_;
   std::unique_ptr<ProgressControl> progress_;
   std::unique_ptr<MemoControl> memo_;

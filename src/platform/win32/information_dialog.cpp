@@ -59,13 +59,13 @@ void LayOut(HWND dialog, DialogState& state) {
   const int client_width = text_width + 2 * kMargin;
   const int client_height = kMargin + text_height + kMargin + kButtonHeight + kMargin;
 
-  HWND label = CreateWindowExW(0, L"STATIC", state.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                               kMargin, kMargin, text_width, text_height, dialog,
+  HWND label = CreateWindowExW(0, L"STATIC", state.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
+                               kMargin, text_width, text_height, dialog,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), nullptr, nullptr);
-  HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                            (client_width - kButtonWidth) / 2, client_height - kMargin - kButtonHeight, kButtonWidth,
-                            kButtonHeight, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr,
-                            nullptr);
+  HWND ok =
+      CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                      (client_width - kButtonWidth) / 2, client_height - kMargin - kButtonHeight, kButtonWidth,
+                      kButtonHeight, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.get()), FALSE);
   SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.get()), FALSE);
 
@@ -76,7 +76,7 @@ void LayOut(HWND dialog, DialogState& state) {
   const int height = outer.bottom - outer.top;
   SetWindowPos(dialog, HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, 0);
-  SetWindowTextW(dialog, kApplicationTitleW);
+  SetWindowTextW(dialog, ApplicationTitleW());
   SetFocus(ok);
 }
 

@@ -8,11 +8,12 @@ namespace vel::win32 {
 PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, FailureSink failures)
     : items_(std::move(items)),
       handle_(CreatePopupMenu()),
-      dispatch_(BoundWindow::Kind::kMessageOnly,
-                [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
-                  return HandleDispatch(message, wParam);
-                },
-                std::move(failures)) {
+      dispatch_(
+          BoundWindow::Kind::kMessageOnly,
+          [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+            return HandleDispatch(message, wParam);
+          },
+          std::move(failures)) {
   if (!handle_) throw Failure("Cannot create menu");
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const std::wstring caption = Widen(items_[i].caption);
@@ -37,9 +38,15 @@ PopupMenu* PopupMenu::FromHandle(HMENU menu) {
 void PopupMenu::Popup(HWND owner, POINT at, tray::MenuAlignment alignment) {
   UINT flags = TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
   switch (alignment) {
-    case tray::MenuAlignment::kLeft: flags |= TPM_LEFTALIGN; break;
-    case tray::MenuAlignment::kRight: flags |= TPM_RIGHTALIGN; break;
-    case tray::MenuAlignment::kCenter: flags |= TPM_CENTERALIGN; break;
+    case tray::MenuAlignment::kLeft:
+      flags |= TPM_LEFTALIGN;
+      break;
+    case tray::MenuAlignment::kRight:
+      flags |= TPM_RIGHTALIGN;
+      break;
+    case tray::MenuAlignment::kCenter:
+      flags |= TPM_CENTERALIGN;
+      break;
   }
   const UINT command = static_cast<UINT>(TrackPopupMenu(handle_.get(), flags, at.x, at.y, 0, owner, nullptr));
   // Lets the menu close properly the next time (the owner must see one more message).

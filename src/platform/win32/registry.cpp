@@ -57,11 +57,9 @@ std::unique_ptr<RegistryKey> Win32Registry::OpenLocalMachine(std::string_view pa
   const std::wstring wide_path = Widen(trimmed);
   const REGSAM sam = (access == RegistryAccess::kFull ? KEY_ALL_ACCESS : KEY_READ) | KEY_WOW64_32KEY;
   HKEY key = nullptr;
-  const LONG status =
-      create_if_missing
-          ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr,
-                            &key, nullptr)
-          : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, sam, &key);
+  const LONG status = create_if_missing ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, nullptr,
+                                                          REG_OPTION_NON_VOLATILE, sam, nullptr, &key, nullptr)
+                                        : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, sam, &key);
   if (status != ERROR_SUCCESS) return nullptr;
   return std::make_unique<Win32RegistryKey>(UniqueHkey(key));
 }

@@ -22,9 +22,7 @@ bool RefusalCarriesStatus(DWORD error) {
 
 class SystemServiceManager final : public ServiceManager {
  public:
-  ScmRawHandle OpenManager(std::uint32_t access) override {
-    return AsRaw(OpenSCManagerW(nullptr, nullptr, access));
-  }
+  ScmRawHandle OpenManager(std::uint32_t access) override { return AsRaw(OpenSCManagerW(nullptr, nullptr, access)); }
 
   ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     if (manager == 0) return 0;

@@ -30,15 +30,16 @@ class WindowTimer : public tray::Timer {
  public:
   WindowTimer(std::function<void()> tick, FailureSink failures)
       : tick_(std::move(tick)),
-        window_(BoundWindow::Kind::kMessageOnly,
-                [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
-                  if (message != WM_TIMER || wParam != kTimerId || !enabled_) return 0;
-                  // The tick may destroy this timer with its owner; it runs from a copy.
-                  const std::function<void()> tick = tick_;
-                  tick();
-                  return 0;
-                },
-                std::move(failures)) {}
+        window_(
+            BoundWindow::Kind::kMessageOnly,
+            [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
+              if (message != WM_TIMER || wParam != kTimerId || !enabled_) return 0;
+              // The tick may destroy this timer with its owner; it runs from a copy.
+              const std::function<void()> tick = tick_;
+              tick();
+              return 0;
+            },
+            std::move(failures)) {}
   ~WindowTimer() override { SetEnabled(false); }
 
   void SetEnabled(bool enabled) override {
@@ -117,9 +118,15 @@ tray::Point Win32TrayShell::CursorPos() {
 bool Win32TrayShell::KeyDown(tray::ModifierKey key) {
   int vk = VK_SHIFT;
   switch (key) {
-    case tray::ModifierKey::kShift: vk = VK_SHIFT; break;
-    case tray::ModifierKey::kControl: vk = VK_CONTROL; break;
-    case tray::ModifierKey::kAlt: vk = VK_MENU; break;
+    case tray::ModifierKey::kShift:
+      vk = VK_SHIFT;
+      break;
+    case tray::ModifierKey::kControl:
+      vk = VK_CONTROL;
+      break;
+    case tray::ModifierKey::kAlt:
+      vk = VK_MENU;
+      break;
   }
   return GetKeyState(vk) < 0;
 }

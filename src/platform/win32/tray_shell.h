@@ -11,8 +11,8 @@ namespace vel::win32 {
 
 // The application as the tray component sees it. The icon stays the caller's.
 struct TrayApplication {
-  std::string title;    // "Запись на прием"
-  HICON icon = nullptr; // shown when the component has no picture of its own
+  std::string title;      // "Запись на прием"
+  HICON icon = nullptr;   // shown when the component has no picture of its own
   HWND window = nullptr;  // brought to the foreground and owning the pop-up menu
 };
 
@@ -50,7 +50,9 @@ class Win32TrayShell : public tray::TrayShell {
 
 // Conversions between the portable handles and the Win32 ones.
 inline tray::IconHandle ToIconHandle(HICON icon) { return reinterpret_cast<tray::IconHandle>(icon); }
-inline tray::ImageListHandle ToImageListHandle(HIMAGELIST list) { return reinterpret_cast<tray::ImageListHandle>(list); }
+inline tray::ImageListHandle ToImageListHandle(HIMAGELIST list) {
+  return reinterpret_cast<tray::ImageListHandle>(list);
+}
 inline HWND ToHwnd(tray::WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
 }  // namespace vel::win32

@@ -134,8 +134,8 @@ std::wstring BoxText(HWND box) {
   // WM_GETTEXT, since GetWindowText does not ask a window of another process for its text.
   wchar_t text[4096] = {};
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(label, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           kAnswerTimeoutMs, &copied)) {
+  if (!SendMessageTimeoutW(label, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+                           &copied)) {
     return {};
   }
   return text;
@@ -153,16 +153,19 @@ BoxIcon BoxIconOf(HWND box) {
   if (area.right <= area.left || area.bottom <= area.top) return BoxIcon::kOther;
   const auto seen = ScreenPixels(area);
   if (!seen) return BoxIcon::kOther;
-  const auto stop = DrawnIcon(LoadIconW(nullptr, IDI_ERROR), area.right - area.left, area.bottom - area.top,
-                              seen->front());
+  const auto stop =
+      DrawnIcon(LoadIconW(nullptr, IDI_ERROR), area.right - area.left, area.bottom - area.top, seen->front());
   return stop && Alike(*seen, *stop) ? BoxIcon::kStop : BoxIcon::kOther;
 }
 
 const wchar_t* BoxIconName(BoxIcon icon) {
   switch (icon) {
-    case BoxIcon::kNone: return L"no icon";
-    case BoxIcon::kStop: return L"the stop icon";
-    case BoxIcon::kOther: return L"an icon that is not the stop icon";
+    case BoxIcon::kNone:
+      return L"no icon";
+    case BoxIcon::kStop:
+      return L"the stop icon";
+    case BoxIcon::kOther:
+      return L"an icon that is not the stop icon";
   }
   return L"?";
 }

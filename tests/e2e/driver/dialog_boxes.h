@@ -9,9 +9,9 @@
 namespace vel::e2e {
 
 enum class BoxIcon {
-  kNone,     // no icon control, or one that is hidden or empty
-  kStop,     // an icon control showing the system's error icon
-  kOther,    // an icon, but not (or not yet painted as) the stop icon
+  kNone,   // no icon control, or one that is hidden or empty
+  kStop,   // an icon control showing the system's error icon
+  kOther,  // an icon, but not (or not yet painted as) the stop icon
 };
 
 // The box's message: the first static control that is not a picture.

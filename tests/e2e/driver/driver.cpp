@@ -33,18 +33,19 @@
 // Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
 // after windows.h
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <tlhelp32.h>
+
 #include <vector>
 
 #include "dialog_boxes.h"
-#include "platform/win32/handles.h"
 #include "panel_reading.h"
+#include "platform/win32/handles.h"
 #include "tray_reading.h"
 
 namespace {
@@ -173,15 +174,14 @@ int PageCommand(const std::wstring& command, int argc, wchar_t** argv) {
   return 64;
 }
 
-
 BOOL CALLBACK PrintDialog(HWND window, LPARAM) {
   wchar_t class_name[16] = {};
   GetClassNameW(window, class_name, 16);
   if (lstrcmpW(class_name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
   wchar_t caption[512] = {};
   GetWindowTextW(window, caption, 512);
-  PrintUtf8(std::wstring(caption) + L" (" + vel::e2e::BoxIconName(vel::e2e::BoxIconOf(window)) +
-            L"): " + vel::e2e::BoxText(window));
+  PrintUtf8(std::wstring(caption) + L" (" + vel::e2e::BoxIconName(vel::e2e::BoxIconOf(window)) + L"): " +
+            vel::e2e::BoxText(window));
   return TRUE;
 }
 

@@ -1,8 +1,8 @@
 #include "panel_reading.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
+
+#include <commctrl.h>
 
 #include "remote_buffer.h"
 

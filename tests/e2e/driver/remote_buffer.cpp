@@ -6,9 +6,8 @@ win32::UniqueHandle OpenWindowProcess(HWND window) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(window, &process_id);
   if (process_id == 0) return {};
-  return win32::UniqueHandle(
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE,
-                  process_id));
+  return win32::UniqueHandle(OpenProcess(
+      PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, process_id));
 }
 
 RemoteBuffer::RemoteBuffer(HANDLE process, std::size_t size)

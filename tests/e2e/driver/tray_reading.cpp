@@ -19,8 +19,8 @@ BOOL CALLBACK CollectBalloon(HWND window, LPARAM found) {
   if ((GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) == 0) return TRUE;
   wchar_t text[512] = {};
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           kAnswerTimeoutMs, &copied)) {
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+                           &copied)) {
     return TRUE;
   }
   reinterpret_cast<std::vector<std::pair<HWND, std::wstring>>*>(found)->emplace_back(window, text);

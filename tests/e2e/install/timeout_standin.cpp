@@ -24,8 +24,10 @@ int wmain(int argc, wchar_t** argv) {
   long seconds = -2;
   bool no_break = false;
   for (int i = 1; i < argc; ++i) {
-    if (_wcsicmp(argv[i], L"/T") == 0 && i + 1 < argc) seconds = std::wcstol(argv[++i], nullptr, 10);
-    else if (_wcsicmp(argv[i], L"/NOBREAK") == 0) no_break = true;
+    if (_wcsicmp(argv[i], L"/T") == 0 && i + 1 < argc)
+      seconds = std::wcstol(argv[++i], nullptr, 10);
+    else if (_wcsicmp(argv[i], L"/NOBREAK") == 0)
+      no_break = true;
   }
   if (seconds < -1 || seconds > 99999) {
     std::fprintf(stderr, "ERROR: Invalid syntax. Usage: TIMEOUT /T seconds [/NOBREAK]\n");

@@ -62,12 +62,21 @@ TEST(StatusMonitor, ServiceStateFromRegistrationAndManager) {
     const char* id_shown = "77";
   };
   const Row rows[] = {
-      {.name = "no registration", .registration = Registration::kNone, .text = "Не установлен", .image = 0,
+      {.name = "no registration",
+       .registration = Registration::kNone,
+       .text = "Не установлен",
+       .image = 0,
        .manager_asked = false},
-      {.name = "registration without DisplayName", .registration = Registration::kKeyWithoutDisplayName,
-       .text = "Не установлен", .image = 0, .manager_asked = false},
-      {.name = "empty DisplayName", .registration = Registration::kEmptyDisplayName, .text = "Не установлен",
-       .image = 0, .manager_asked = false},
+      {.name = "registration without DisplayName",
+       .registration = Registration::kKeyWithoutDisplayName,
+       .text = "Не установлен",
+       .image = 0,
+       .manager_asked = false},
+      {.name = "empty DisplayName",
+       .registration = Registration::kEmptyDisplayName,
+       .text = "Не установлен",
+       .image = 0,
+       .manager_asked = false},
       {.name = "running", .state = 4},
       {.name = "stopped", .state = 1, .text = "Остановлен", .image = 2},
       {.name = "start pending", .state = 2, .text = "Остановлен", .image = 2},
@@ -127,9 +136,9 @@ TEST_F(StatusMonitorTest, RegistrationKeyIsOnlyOpenedForReading) {
 }
 
 TEST_F(StatusMonitorTest, RowsAreWrittenByNumberAndVersionGoesToPanel3) {
-  const char* values[] = {"id", "path", "service_path", "record_cnt", "record_time", "reload_spec",
-                          "reload_rasp", "reload_user", "user_cnt", "query_time", "query_in", "error_msg",
-                          "error_time", "critical_error", "service_start", "service_stop"};
+  const char* values[] = {"id",          "path",           "service_path",  "record_cnt",  "record_time", "reload_spec",
+                          "reload_rasp", "reload_user",    "user_cnt",      "query_time",  "query_in",    "error_msg",
+                          "error_time",  "critical_error", "service_start", "service_stop"};
   for (const char* value : values) registry.SetString(kKey, value, std::string("<") + value + ">");
   registry.SetString(kKey, "version", "27");
   widgets.grid.cells[3][0] = "Число пациентов";  // the operator dragged a row here
@@ -168,8 +177,8 @@ TEST_F(StatusMonitorTest, OneOffMessageIsEmptiedBeforeItsBoxAndShownOnce) {
     Monitor().Refresh();  // the timer fires behind the modal box
   };
   Monitor().Refresh();
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{
-                               {"message", "Обновите клиент!\r\nСрочно.", "ВАЖНО! Сообщение от vel_client (запись онлайн)"}}));
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"message", "Обновите клиент!\r\nСрочно.",
+                                                          "ВАЖНО! Сообщение от vel_client (запись онлайн)"}}));
   EXPECT_EQ(value_while_open, "");
   EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "");
 }

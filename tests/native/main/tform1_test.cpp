@@ -7,7 +7,7 @@
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
-#include "test_server.h"
+#include "support/test_server.h"
 
 namespace vel {
 namespace {
@@ -20,8 +20,14 @@ class TForm1Test : public ::testing::Test {
  protected:
   TForm1& Form() {
     if (!form_) {
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher,
-                                                       "C:\\Clinic\\vel_client.exe", [] { return 123456u; }, {},
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry,
+                                                       dialogs,
+                                                       widgets,
+                                                       services,
+                                                       launcher,
+                                                       "C:\\Clinic\\vel_client.exe",
+                                                       [] { return 123456u; },
+                                                       {},
                                                        client_});
     }
     return *form_;
@@ -33,7 +39,7 @@ class TForm1Test : public ::testing::Test {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
-  net::HttpClient* client_ = nullptr;  // the form's own when null
+  http::HttpClient* client_ = nullptr;  // the form's own when null
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -41,8 +47,8 @@ class TForm1Test : public ::testing::Test {
 
 TEST_F(TForm1Test, StartUpFillsTheFieldsFromTheirValues) {
   const std::pair<const char*, const char*> rows[] = {
-      {"id", "Edit1"},         {"pass", "Edit2"},          {"path", "Edit10"},      {"proxy", "Edit12"},
-      {"proxylogin", "Edit13"}, {"proxypass", "Edit14"},   {"proxyport", "Edit15"},
+      {"id", "Edit1"},          {"pass", "Edit2"},       {"path", "Edit10"},      {"proxy", "Edit12"},
+      {"proxylogin", "Edit13"}, {"proxypass", "Edit14"}, {"proxyport", "Edit15"},
   };
   for (const auto& [value, field] : rows) registry.SetString(kKey, value, std::string("value of ") + value);
   registry.SetString(kKey, "vipnet_ip", "10.1.1.1");
@@ -243,8 +249,8 @@ TEST(TForm1Balloons, FallFromOutsideOnlyAndNewCriticalError) {
   state = 1;  // stopped from outside
   form.Dispatch("Timer1");
   form.Dispatch("Timer1");
-  EXPECT_EQ(balloons, (std::vector<std::pair<std::string, std::string>>{
-                          {"Запись на прием", "Служба остановлена 09:15:00"}}));
+  EXPECT_EQ(balloons,
+            (std::vector<std::pair<std::string, std::string>>{{"Запись на прием", "Служба остановлена 09:15:00"}}));
 
   balloons.clear();
   state = 4;
@@ -259,34 +265,33 @@ TEST(TForm1Balloons, FallFromOutsideOnlyAndNewCriticalError) {
   registry.SetString(kKey, "critical_error", "Нет связи с базой");
   form.Dispatch("Timer1");
   form.Dispatch("Timer1");
-  EXPECT_EQ(balloons,
-            (std::vector<std::pair<std::string, std::string>>{{"Запись на прием", "Нет связи с базой"}}));
+  EXPECT_EQ(balloons, (std::vector<std::pair<std::string, std::string>>{{"Запись на прием", "Нет связи с базой"}}));
 }
 
 TEST_F(TForm1Test, CheckSavesCodeThenPasswordEvenWhenTheEndpointCannotBeReached) {
-  net::HttpClient client({2000ms, 2000ms, 300ms});
-  client.SetProxy({"127.0.0.1", net::testing::TestServer::UnusedPort(), false, "", ""});
+  http::HttpClient client({2000ms, 2000ms, 300ms});
+  client.SetProxy({"127.0.0.1", testing::TestServer::UnusedPort(), false, "", ""});
   client_ = &client;
   Create();
   registry.writes.clear();
   widgets.fields.at("Edit1").text = "Клиника 7";
   widgets.fields.at("Edit2").text = "пароль 1";
   Form().Dispatch("BitBtn1");
-  EXPECT_EQ(registry.writes, (std::vector<std::pair<std::string, std::string>>{{"id", "Клиника 7"},
-                                                                               {"pass", "пароль 1"}}));
+  EXPECT_EQ(registry.writes,
+            (std::vector<std::pair<std::string, std::string>>{{"id", "Клиника 7"}, {"pass", "пароль 1"}}));
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].kind, "error");
   EXPECT_EQ(dialogs.shown[0].text.rfind("Socket Error # 10061\r\n", 0), 0u) << dialogs.shown[0].text;
 }
 
 TEST_F(TForm1Test, CheckShowsTheEndpointsVerdict) {
-  net::testing::TestServer endpoint([](net::testing::ServerConnection& c, int) {
+  testing::TestServer endpoint([](testing::ServerConnection& c, int) {
     std::string request;
     while (!(request = c.ReadRequest()).empty()) {
-      c.Send(net::testing::Answer("HTTP/1.1 200 OK", request.find("pass=good ") != std::string::npos ? "1" : "0"));
+      c.Send(testing::Answer("HTTP/1.1 200 OK", request.find("pass=good ") != std::string::npos ? "1" : "0"));
     }
   });
-  net::HttpClient client({2000ms, 2000ms, 300ms});
+  http::HttpClient client({2000ms, 2000ms, 300ms});
   client.SetProxy({"127.0.0.1", endpoint.Port(), false, "", ""});
   client_ = &client;
   Create();

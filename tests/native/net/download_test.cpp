@@ -1,14 +1,15 @@
 // Downloads: the acceptance rule, the cache-buster, and saving beside the program.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "net/download.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "net/download.h"
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/test_server.h"
 #include "support/working_directory.h"
-#include "test_server.h"
 
 namespace vel::net {
 namespace {
@@ -16,12 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Answer;
 using testing::ServerConnection;
-using testing::TestServer;
 using ::testing::StartsWith;
+using testing::TestServer;
 using namespace std::chrono_literals;
 
-ByteBuffer Starting(std::string_view head, std::size_t size, char fill = 'x') {
-  ByteBuffer buffer(size, fill);
+http::ByteBuffer Starting(std::string_view head, std::size_t size, char fill = 'x') {
+  http::ByteBuffer buffer(size, fill);
   std::copy(head.begin(), head.end(), buffer.begin());
   return buffer;
 }
@@ -31,7 +32,7 @@ const std::string kMsi("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 TEST(DownloadAcceptance, LargerThan100000BytesAndTheRightSignature) {
   struct Row {
     const char* name;
-    ByteBuffer buffer;
+    http::ByteBuffer buffer;
     FileKind kind;
     bool accepted;
   } rows[] = {
@@ -41,8 +42,7 @@ TEST(DownloadAcceptance, LargerThan100000BytesAndTheRightSignature) {
       {"empty", {}, FileKind::kProgram, false},
       {"installer package", Starting(kMsi, 100001), FileKind::kInstallerPackage, true},
       {"program offered as installer", Starting("MZ", 300000), FileKind::kInstallerPackage, false},
-      {"installer cut in its signature", Starting(kMsi.substr(0, 7), 300000),
-       FileKind::kInstallerPackage, false},
+      {"installer cut in its signature", Starting(kMsi.substr(0, 7), 300000), FileKind::kInstallerPackage, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -52,7 +52,12 @@ TEST(DownloadAcceptance, LargerThan100000BytesAndTheRightSignature) {
 
 TEST(CacheBuster, DecimalTextOfTheDrawInTheCallersRange) {
   int asked = 0;
-  EXPECT_EQ(CacheBuster(100000, [&](int range) { asked = range; return 4711; }), "4711");
+  EXPECT_EQ(CacheBuster(100000,
+                        [&](int range) {
+                          asked = range;
+                          return 4711;
+                        }),
+            "4711");
   EXPECT_EQ(asked, 100000);
   for (int i = 0; i < 20; ++i) {
     const int drawn = std::stoi(CacheBuster(10));
@@ -65,7 +70,7 @@ class InWorkingDirectory : public vel::testing::InFreshWorkingDirectory {};
 
 TEST_F(InWorkingDirectory, SaveReplacesTheFileWithTheWholeBuffer) {
   std::ofstream("vel_service.exe") << "an old and longer program file";
-  const ByteBuffer buffer = Starting("MZ", 100001, '\0');
+  const http::ByteBuffer buffer = Starting("MZ", 100001, '\0');
   SaveDownload(buffer, "vel_service.exe");
   EXPECT_EQ(Contents("vel_service.exe"), std::string(buffer.begin(), buffer.end()));
   EXPECT_THAT(Entries(), ::testing::ElementsAre("vel_service.exe"));
@@ -83,8 +88,7 @@ TEST_F(InWorkingDirectory, SaveFailureNamesTheFullPathAndTheReason) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string full =
-        (fs::current_path() / fs::path(row.file_name)).make_preferred().string();
+    const std::string full = (fs::current_path() / fs::path(row.file_name)).make_preferred().string();
     try {
       SaveDownload(Starting("MZ", 100001), row.file_name);
       ADD_FAILURE() << "saved";
@@ -98,7 +102,7 @@ TEST_F(InWorkingDirectory, SaveFailureNamesTheFullPathAndTheReason) {
 }
 
 TEST_F(InWorkingDirectory, DownloadSavesOnlyAnAcceptedFile) {
-  const ByteBuffer program = Starting("MZ", 150000);
+  const http::ByteBuffer program = Starting("MZ", 150000);
   const std::string html = "<html>" + std::string(200000, ' ') + "</html>";
   TestServer file_host([&](ServerConnection& c, int) {
     while (true) {
@@ -112,7 +116,7 @@ TEST_F(InWorkingDirectory, DownloadSavesOnlyAnAcceptedFile) {
     }
   });
   std::ofstream("vel_clientnew.exe") << "previous";
-  HttpClient client({2000ms, 2000ms, 300ms});
+  http::HttpClient client({2000ms, 2000ms, 300ms});
   // Through the test server as a proxy, the file host's real address goes on the wire.
   client.SetProxy({"127.0.0.1", file_host.Port(), false, "", ""});
   const auto draw = [](int range) { return range - 1; };

@@ -20,14 +20,9 @@ TEST(CodePages, UpperHalfOf1251ByteByByte) {
     unsigned first_byte;
     const char* characters;
   } rows[] = {
-      {0x80, "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"},
-      {0x90, "ђ‘’“”•–—\u0098™љ›њќћџ"},
-      {0xA0, "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"},
-      {0xB0, "°±Ііґµ¶·ё№є»јЅѕї"},
-      {0xC0, "АБВГДЕЖЗИЙКЛМНОП"},
-      {0xD0, "РСТУФХЦЧШЩЪЫЬЭЮЯ"},
-      {0xE0, "абвгдежзийклмноп"},
-      {0xF0, "рстуфхцчшщъыьэюя"},
+      {0x80, "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"}, {0x90, "ђ‘’“”•–—\u0098™љ›њќћџ"}, {0xA0, "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"},
+      {0xB0, "°±Ііґµ¶·ё№є»јЅѕї"}, {0xC0, "АБВГДЕЖЗИЙКЛМНОП"},      {0xD0, "РСТУФХЦЧШЩЪЫЬЭЮЯ"},
+      {0xE0, "абвгдежзийклмноп"}, {0xF0, "рстуфхцчшщъыьэюя"},
   };
   for (const auto& row : rows) {
     const std::u32string characters = DecodeUtf8(row.characters);
@@ -56,7 +51,10 @@ TEST(CodePages, CharactersOutsideThePageBecomeQuestionMarks) {
 
 TEST(Utf8, MalformedBytesDecodeAsReplacement) {
   EXPECT_EQ(DecodeUtf8(std::string("a\xD0", 2)), U"a\uFFFD");
-  EXPECT_EQ(DecodeUtf8(std::string("\xFF" "b", 2)), U"\uFFFDb");
+  EXPECT_EQ(DecodeUtf8(std::string("\xFF"
+                                   "b",
+                                   2)),
+            U"\uFFFDb");
   EXPECT_EQ(EncodeUtf8(DecodeUtf8("Я😀")), "Я😀");
 }
 

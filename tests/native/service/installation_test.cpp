@@ -1,10 +1,10 @@
 // "Установить", "Удалить" and "Проверить обновление" from the window's menu, against a file
 // host on loopback (reached as a proxy, so the real host name goes on the wire), with the
 // scripts' launches recorded instead of run.
-#include <regex>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
@@ -12,15 +12,15 @@
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
-#include "offering_file_host.h"
-#include "test_server.h"
+#include "support/offering_file_host.h"
+#include "support/test_server.h"
 #include "support/working_directory.h"
 
 namespace vel {
 namespace {
 
 using namespace std::chrono_literals;
-using net::testing::Answer;
+using testing::Answer;
 using vel::testing::Program;
 
 constexpr int kState = 1;
@@ -45,8 +45,14 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   TForm1& Form(const std::string& installed_version = "7") {
     if (!form_) {
       registry.SetString("Software\\VelServer\\", "version", installed_version);
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry, dialogs, widgets, services, launcher,
-                                                       "C:\\Clinic\\vel_client.exe", [] { return 1u; }, {},
+      form_ = std::make_unique<TForm1>(FormEnvironment{registry,
+                                                       dialogs,
+                                                       widgets,
+                                                       services,
+                                                       launcher,
+                                                       "C:\\Clinic\\vel_client.exe",
+                                                       [] { return 1u; },
+                                                       {},
                                                        &client_});
       form_->FormCreate();
       dialogs.shown.clear();
@@ -69,7 +75,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
 
  private:
   vel::testing::OfferingFileHost file_host_{"/upload/online.php?service=1 "};
-  net::HttpClient client_{{2000ms, 2000ms, 300ms}};
+  http::HttpClient client_{{2000ms, 2000ms, 300ms}};
   std::unique_ptr<TForm1> form_;
 };
 
@@ -189,15 +195,35 @@ TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
       {"older on offer", "9", Answer(ok, "8"), true, "", {{"information", "Обновлений не найдено", ""}}, 1},
       {"hexadecimal offer compared as a number", "15", Answer(ok, "$10"), false, "", {question}, 1},
       {"cancel", "7", Answer(ok, "8"), false, "", {question}, 1},
-      {"short download", "7", Answer(ok, "8"), true, Answer(ok, Program(100000)),
-       {question, {"information", "Ошибка загрузки файла!", ""}}, 2},
-      {"offer ending in a line break", "7", Answer(ok, "8\r\n"), true, "",
-       {{"error", "'8\r\n' is not a valid integer value.", ""}}, 1},
-      {"offer in code page 1251", "7", Answer(ok, "8 \xE2\xE5\xF0\xF1\xE8\xFF"), true, "",
-       {{"error", "'8 версия' is not a valid integer value.", ""}}, 1},
+      {"short download",
+       "7",
+       Answer(ok, "8"),
+       true,
+       Answer(ok, Program(100000)),
+       {question, {"information", "Ошибка загрузки файла!", ""}},
+       2},
+      {"offer ending in a line break",
+       "7",
+       Answer(ok, "8\r\n"),
+       true,
+       "",
+       {{"error", "'8\r\n' is not a valid integer value.", ""}},
+       1},
+      {"offer in code page 1251",
+       "7",
+       Answer(ok, "8 \xE2\xE5\xF0\xF1\xE8\xFF"),
+       true,
+       "",
+       {{"error", "'8 версия' is not a valid integer value.", ""}},
+       1},
       {"empty panel 3", "", Answer(ok, "8"), true, "", {{"error", "'' is not a valid integer value.", ""}}, 1},
-      {"version request refused", "7", Answer("HTTP/1.1 500 Internal Server Error", ""), true, "",
-       {{"error", "HTTP/1.1 500 Internal Server Error.", ""}}, 1},
+      {"version request refused",
+       "7",
+       Answer("HTTP/1.1 500 Internal Server Error", ""),
+       true,
+       "",
+       {{"error", "HTTP/1.1 500 Internal Server Error.", ""}},
+       1},
   };
   Form();
   for (const Row& row : rows) {

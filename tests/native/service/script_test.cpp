@@ -1,11 +1,11 @@
 // The scripts' bytes on disk, the failure texts of writing them, and the general runner.
 #include "service/script.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "fakes/fake_launcher.h"
 #include "platform/failure.h"

@@ -105,8 +105,8 @@ TEST_F(SettingsKeyTest, KeyReadableWithoutFullAccessShowsItsValuesAndRefusesEver
   SettingsKey settings(registry, kPath);
   ASSERT_TRUE(settings.IsOpen());
   // Full access with create-if-missing comes first; reading is the fallback.
-  EXPECT_EQ(registry.opens, (std::vector<std::pair<std::string, RegistryAccess>>{
-                                {kPath, RegistryAccess::kFull}, {kPath, RegistryAccess::kRead}}));
+  EXPECT_EQ(registry.opens, (std::vector<std::pair<std::string, RegistryAccess>>{{kPath, RegistryAccess::kFull},
+                                                                                 {kPath, RegistryAccess::kRead}}));
   EXPECT_EQ(settings.Read("id"), "123");
   EXPECT_EQ(settings.Read("log_zapis"), "a\r\nb");
   for (const char* name : {"id", "sysmessage", "test"}) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
 #include "fakes/scripted_service_manager.h"
+#include "platform/failure.h"
 
 namespace vel::srv {
 namespace {
@@ -22,7 +22,10 @@ class JournalDialogs final : public Dialogs {
  public:
   explicit JournalDialogs(std::vector<std::string>& journal) : journal_(journal) {}
   void Information(std::string_view text) override { journal_.push_back("Information " + std::string(text)); }
-  bool Confirm(std::string_view, std::string_view) override { ADD_FAILURE() << "no confirmation expected"; return false; }
+  bool Confirm(std::string_view, std::string_view) override {
+    ADD_FAILURE() << "no confirmation expected";
+    return false;
+  }
   void Error(std::string_view) override { ADD_FAILURE() << "no error box expected"; }
   void Message(std::string_view, std::string_view) override { ADD_FAILURE() << "no message expected"; }
 
@@ -45,8 +48,8 @@ struct MenuRow {
 std::vector<std::string> CommandSteps(const std::vector<std::string>& journal) {
   std::vector<std::string> steps;
   for (const auto& entry : journal) {
-    if (entry.starts_with("OpenService") || entry == "Start" || entry.starts_with("Control") ||
-        entry == "Refresh" || entry.starts_with("Information")) {
+    if (entry.starts_with("OpenService") || entry == "Start" || entry.starts_with("Control") || entry == "Refresh" ||
+        entry.starts_with("Information")) {
       steps.push_back(entry);
     }
   }
@@ -55,37 +58,59 @@ std::vector<std::string> CommandSteps(const std::vector<std::string>& journal) {
 
 TEST(ServiceMenu, MessagesAndRefreshesInTheirOrder) {
   const MenuRow rows[] = {
-      {.name = "Запустить: runs", .command = StartFromMenu, .statuses = {Status(st::kRunning)},
+      {.name = "Запустить: runs",
+       .command = StartFromMenu,
+       .statuses = {Status(st::kRunning)},
        .expected = {"OpenService vizazozora 20", "Start", "Refresh"}},
-      {.name = "Запустить: already running", .command = StartFromMenu, .start_accepted = false,
+      {.name = "Запустить: already running",
+       .command = StartFromMenu,
+       .start_accepted = false,
        .statuses = {Status(st::kRunning)},
        .expected = {"OpenService vizazozora 20", "Start", "Information Ошибка запуска службы", "Refresh"}},
-      {.name = "Запустить: not installed", .command = StartFromMenu, .service_installed = false,
+      {.name = "Запустить: not installed",
+       .command = StartFromMenu,
+       .service_installed = false,
        .expected = {"OpenService vizazozora 20", "Information Ошибка запуска службы", "Refresh"}},
-      {.name = "Остановить: stops", .command = StopFromMenu, .statuses = {Status(st::kStopped)},
+      {.name = "Остановить: stops",
+       .command = StopFromMenu,
+       .statuses = {Status(st::kStopped)},
        .expected = {"OpenService VizAzozora 36", "Control 1", "Refresh"}},
-      {.name = "Остановить: already stopped", .command = StopFromMenu, .reply = {false, Status(st::kStopped)},
+      {.name = "Остановить: already stopped",
+       .command = StopFromMenu,
+       .reply = {false, Status(st::kStopped)},
        .expected = {"OpenService VizAzozora 36", "Control 1", "Refresh"}},
-      {.name = "Остановить: not installed", .command = StopFromMenu, .service_installed = false,
+      {.name = "Остановить: not installed",
+       .command = StopFromMenu,
+       .service_installed = false,
        .expected = {"OpenService VizAzozora 36", "Information Ошибка остановки службы", "Refresh"}},
-      {.name = "Перезапустить: stops and starts", .command = RestartFromMenu,
+      {.name = "Перезапустить: stops and starts",
+       .command = RestartFromMenu,
        .statuses = {Status(st::kStopped), Status(st::kRunning)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
                     "Refresh", "Information Служба перезапущена"}},
-      {.name = "Перезапустить: already stopped, then starts", .command = RestartFromMenu,
-       .reply = {false, Status(st::kStopped)}, .statuses = {Status(st::kRunning)},
+      {.name = "Перезапустить: already stopped, then starts",
+       .command = RestartFromMenu,
+       .reply = {false, Status(st::kStopped)},
+       .statuses = {Status(st::kRunning)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
                     "Refresh", "Information Служба перезапущена"}},
-      {.name = "Перезапустить: not installed, so no start", .command = RestartFromMenu, .service_installed = false,
+      {.name = "Перезапустить: not installed, so no start",
+       .command = RestartFromMenu,
+       .service_installed = false,
        .expected = {"OpenService vizazozora 36", "Information Ошибка остановки службы", "Refresh"}},
-      {.name = "Перезапустить: stop refused, so no start", .command = RestartFromMenu, .reply = {false, {}},
+      {.name = "Перезапустить: stop refused, so no start",
+       .command = RestartFromMenu,
+       .reply = {false, {}},
        .statuses = {Status(st::kRunning)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Information Ошибка остановки службы", "Refresh"}},
-      {.name = "Перезапустить: stops, start refused", .command = RestartFromMenu, .start_accepted = false,
+      {.name = "Перезапустить: stops, start refused",
+       .command = RestartFromMenu,
+       .start_accepted = false,
        .statuses = {Status(st::kStopped)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
                     "Information Ошибка запуска службы", "Refresh"}},
-      {.name = "Перезапустить: stops, start ends stopped", .command = RestartFromMenu,
+      {.name = "Перезапустить: stops, start ends stopped",
+       .command = RestartFromMenu,
        .statuses = {Status(st::kStopped), Status(st::kStartPending, 1), Status(st::kStopped)},
        .expected = {"OpenService vizazozora 36", "Control 1", "Refresh", "OpenService vizazozora 20", "Start",
                     "Information Ошибка запуска службы", "Refresh"}},

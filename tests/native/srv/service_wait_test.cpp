@@ -1,3 +1,5 @@
+#include "srv/service_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 
 #include "fakes/scripted_service_manager.h"
 #include "srv/service_control.h"
-#include "srv/service_wait.h"
 
 namespace vel::srv {
 namespace {
@@ -17,9 +18,9 @@ using std::chrono::milliseconds;
 
 struct EndlessRow {
   const char* name;
-  bool stop;                  // which operation waits
+  bool stop;  // which operation waits
   std::uint32_t wait_hint_ms;
-  bool check_point_rises;     // a rising or constant check point both keep the wait going
+  bool check_point_rises;  // a rising or constant check point both keep the wait going
 };
 
 // A service that stays pending for ever: the wait must give up after the bound, pause at least
@@ -63,8 +64,8 @@ TEST(PendingWait, ResultIsTheLastStateSeenWhenGivingUp) {
   scm.status_at = [](std::size_t n) {
     return Status(n < 3 ? st::kStartPending : st::kContinuePending, static_cast<std::uint32_t>(n), 5000);
   };
-  const ServiceStatus last = WaitWhilePending(scm, ScriptedServiceManager::kService,
-                                              Status(st::kStartPending, 0, 5000), st::kRunning);
+  const ServiceStatus last =
+      WaitWhilePending(scm, ScriptedServiceManager::kService, Status(st::kStartPending, 0, 5000), st::kRunning);
   EXPECT_EQ(last.state, st::kContinuePending);
   EXPECT_EQ(last.check_point, scm.queries - 1);
 }

@@ -104,9 +104,12 @@ class FakeTrayShell : public TrayShell {
   Point CursorPos() override { return cursor; }
   bool KeyDown(ModifierKey key) override {
     switch (key) {
-      case ModifierKey::kShift: return shift_down;
-      case ModifierKey::kControl: return control_down;
-      case ModifierKey::kAlt: return alt_down;
+      case ModifierKey::kShift:
+        return shift_down;
+      case ModifierKey::kControl:
+        return control_down;
+      case ModifierKey::kAlt:
+        return alt_down;
     }
     return false;
   }

@@ -7,8 +7,8 @@ namespace {
 
 using Cmd = NotifyCommand;
 
-constexpr std::intptr_t kMouseMove = 0x200, kLDown = 0x201, kLUp = 0x202, kLDbl = 0x203, kRDown = 0x204,
-                        kRUp = 0x205, kRDbl = 0x206, kMDown = 0x207, kMUp = 0x208, kMDbl = 0x209;
+constexpr std::intptr_t kMouseMove = 0x200, kLDown = 0x201, kLUp = 0x202, kLDbl = 0x203, kRDown = 0x204, kRUp = 0x205,
+                        kRDbl = 0x206, kMDown = 0x207, kMUp = 0x208, kMDbl = 0x209;
 
 std::string Describe(TShiftState s) {
   static const char* const names[] = {"Shift", "Alt", "Ctrl", "Left", "Right", "Middle", "Double"};
@@ -27,12 +27,12 @@ class EventLog : public TrayFixture {
     tray_->OnClick = [this](TCustomTrayIcon& s) { Note(s, "click"); };
     tray_->OnDblClick = [this](TCustomTrayIcon& s) { Note(s, "dblclick"); };
     tray_->OnMouseDown = [this](TCustomTrayIcon& s, TMouseButton b, TShiftState sh, int x, int y) {
-      Note(s, "down " + std::to_string(static_cast<int>(b)) + " " + Describe(sh) + " " + std::to_string(x) +
-                  "," + std::to_string(y));
+      Note(s, "down " + std::to_string(static_cast<int>(b)) + " " + Describe(sh) + " " + std::to_string(x) + "," +
+                  std::to_string(y));
     };
     tray_->OnMouseUp = [this](TCustomTrayIcon& s, TMouseButton b, TShiftState sh, int x, int y) {
-      Note(s, "up " + std::to_string(static_cast<int>(b)) + " " + Describe(sh) + " " + std::to_string(x) +
-                  "," + std::to_string(y));
+      Note(s, "up " + std::to_string(static_cast<int>(b)) + " " + Describe(sh) + " " + std::to_string(x) + "," +
+                  std::to_string(y));
     };
     tray_->OnMouseMove = [this](TCustomTrayIcon& s, TShiftState sh, int x, int y) {
       Note(s, "move " + Describe(sh) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -135,14 +135,10 @@ TEST_F(TrayFixture, ComponentDestroyedFromInsideAnyOfItsEvents) {
     const char* destroyer;
   };
   const Row rows[] = {
-      {"click", kLDown, kLUp, "click"},
-      {"left press", 0, kLDown, "down"},
-      {"left release", 0, kLUp, "up"},
-      {"right release with a menu", 0, kRUp, "up"},
-      {"middle press", 0, kMDown, "down"},
-      {"mouse move", 0, kMouseMove, "move"},
-      {"double click", 0, kLDbl, "dblclick"},
-      {"animation tick", 0, kTick, "animate"},
+      {"click", kLDown, kLUp, "click"},       {"left press", 0, kLDown, "down"},
+      {"left release", 0, kLUp, "up"},        {"right release with a menu", 0, kRUp, "up"},
+      {"middle press", 0, kMDown, "down"},    {"mouse move", 0, kMouseMove, "move"},
+      {"double click", 0, kLDbl, "dblclick"}, {"animation tick", 0, kTick, "animate"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

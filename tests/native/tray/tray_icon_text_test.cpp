@@ -30,7 +30,8 @@ TEST_F(TrayFixture, TextLimits) {
     bool from_limit;  // length counted from the field's limit
     int length;
   };
-  const Row rows[] = {{"short", false, 5}, {"at the limit", true, 0}, {"one over", true, 1}, {"300 characters", false, 300}};
+  const Row rows[] = {
+      {"short", false, 5}, {"at the limit", true, 0}, {"one over", true, 1}, {"300 characters", false, 300}};
   struct Field {
     const char* name;
     std::size_t limit;

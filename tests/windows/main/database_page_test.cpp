@@ -1,36 +1,38 @@
 // The database page in the real panel: "Тест" with the product's own connection string through
 // Wine's ADO, which has no such provider; "Установить драйвер" with a real installer package from
 // a file host on loopback, installed by Wine's msiexec and judged by its exit code.
-#include <windows.h>
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <shlobj.h>
+
 #include <string>
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
-#include "main/panel.h"
-#include "support/working_directory.h"
+#include "main/win32/panel.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
 #include "settings/settings_key.h"
-#include "test_server.h"
+#include "support/test_server.h"
+#include "support/working_directory.h"
 
 namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using net::testing::Answer;
-using net::testing::ServerConnection;
-using net::testing::TestServer;
+using testing::Answer;
+using testing::ServerConnection;
+using testing::TestServer;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 
@@ -49,7 +51,7 @@ class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
     if (fs::exists("odbc.msi")) launcher_.RunProgramAndWait("msiexec /x odbc.msi /qn");
     InFreshWorkingDirectory::TearDown();
   }
-  Panel& Start(net::HttpClient* client) {
+  Panel& Start(http::HttpClient* client) {
     FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, "C:\\vel_client.exe"};
     environment.client = client;
     panel_ = std::make_unique<Panel>(window_, std::move(environment));
@@ -87,7 +89,7 @@ TEST_F(PanelDatabaseTest, InstallsARealPackageFromTheFileHostAndAgainWithoutAReq
       c.Send(Answer("HTTP/1.1 200 OK", package));
     }
   });
-  net::HttpClient client({5000ms, 5000ms, 1000ms});
+  http::HttpClient client({5000ms, 5000ms, 1000ms});
   client.SetProxy({"127.0.0.1", file_host.Port(), false, "", ""});
   Panel& panel = Start(&client);
   std::error_code ignored;
@@ -108,8 +110,8 @@ TEST_F(PanelDatabaseTest, InstallsARealPackageFromTheFileHostAndAgainWithoutAReq
 
 TEST_F(PanelDatabaseTest, APackageThatFailsReportsTheInstallersCode) {
   // The compound-file signature passes the download's rule; the rest is no package at all.
-  std::ofstream("odbc.msi", std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-                                              << std::string(150000, '\0');
+  std::ofstream("odbc.msi", std::ios::binary)
+      << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(150000, '\0');
   Panel& panel = Start(nullptr);
   panel.form.Dispatch("BitBtn9");
   ASSERT_EQ(dialogs_.shown.size(), 1u);

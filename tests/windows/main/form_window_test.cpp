@@ -1,17 +1,17 @@
 // The real window built from the main layout, looked at from inside the process.
 #include "platform/win32/form_window.h"
 
-#include <commctrl.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
-#include "net/portal_links.h"
+#include "main/pages/portal_links.h"
 #include "main/tform1.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
@@ -54,20 +54,21 @@ class FormWindowTest : public ::testing::Test {
 TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
   HMENU bar = GetMenu(window.Handle());
   ASSERT_NE(bar, nullptr);
-  const std::vector<std::wstring> top = {L"Меню", L"Главная", Widen(net::PortalCaption()), L"Управление больницей",
+  const std::vector<std::wstring> top = {L"Меню", L"Главная", Widen(PortalCaption()), L"Управление больницей",
                                          L"Путь", L"Лог"};
   ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(top.size()));
   for (int i = 0; i < static_cast<int>(top.size()); ++i) EXPECT_EQ(MenuText(bar, i), top[i]) << i;
 
   HMENU menu = GetSubMenu(bar, 0);
-  const std::vector<std::wstring> items = {L"Авторизация", L"Путь к базе", L"Проверить обновление", L"",
-                                           L"Настройка proxy / VPN", L"", L"Служба", L"", L"Выход"};
+  const std::vector<std::wstring> items = {
+      L"Авторизация", L"Путь к базе", L"Проверить обновление", L"", L"Настройка proxy / VPN", L"", L"Служба", L"",
+      L"Выход"};
   ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
   for (int i = 0; i < static_cast<int>(items.size()); ++i) EXPECT_EQ(MenuText(menu, i), items[i]) << i;
 
   HMENU service = GetSubMenu(menu, 6);
-  const std::vector<std::wstring> service_items = {L"Запустить", L"Остановить", L"Перезапустить", L"",
-                                                   L"Проверить обновление", L"Установить", L"", L"Удалить"};
+  const std::vector<std::wstring> service_items = {
+      L"Запустить", L"Остановить", L"Перезапустить", L"", L"Проверить обновление", L"Установить", L"", L"Удалить"};
   ASSERT_EQ(GetMenuItemCount(service), static_cast<int>(service_items.size()));
   for (int i = 0; i < static_cast<int>(service_items.size()); ++i) EXPECT_EQ(MenuText(service, i), service_items[i]);
 

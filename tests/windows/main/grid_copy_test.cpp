@@ -2,17 +2,17 @@
 // program's own message loop, the text read back from the system's clipboard.
 #include <windows.h>
 // after windows.h
-#include <commctrl.h>
-
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 #include <cwchar>
 #include <optional>
 #include <string>
 
 #include "real_panel.h"
-#include "service/contract.h"
 #include "settings/settings_key.h"
+#include "settings/value_names.h"
 
 namespace vel {
 namespace {
@@ -46,11 +46,11 @@ void PutOnClipboard(const std::wstring& text) {
 class GridCopyTest : public ::testing::Test {
  protected:
   ~GridCopyTest() override {
-    Settings().Write(contract::value::kCriticalError, "");
-    Settings().Write(contract::value::kClientCode, "");
+    Settings().Write(settings::value::kCriticalError, "");
+    Settings().Write(settings::value::kClientCode, "");
     SetControl(false);
   }
-  SettingsKey Settings() { return SettingsKey(panel.registry, contract::kSettingsKeyPath); }
+  SettingsKey Settings() { return SettingsKey(panel.registry, settings::kKeyPath); }
   HWND Grid() const { return panel.window.ControlHandle("val"); }
 
   void Select(int position) {
@@ -82,9 +82,9 @@ class GridCopyTest : public ::testing::Test {
 };
 
 TEST_F(GridCopyTest, CtrlCPutsTheSelectedRowAsNameAndValue) {
-  Settings().Write(contract::value::kCriticalError, "Нет связи с базой: C:\\Регистратура");
-  Settings().Write(contract::value::kClientCode, "77");
-  Settings().Write(contract::value::kServiceStop, "");  // other tests share the key
+  Settings().Write(settings::value::kCriticalError, "Нет связи с базой: C:\\Регистратура");
+  Settings().Write(settings::value::kClientCode, "77");
+  Settings().Write(settings::value::kServiceStop, "");  // other tests share the key
   ASSERT_TRUE(panel.PumpUntil([this] { return panel.window.Grid().Cell(1, 1) == "77"; }, kDeadlineMs));
   struct Row {
     const char* name;
@@ -112,7 +112,7 @@ TEST_F(GridCopyTest, CtrlCPutsTheSelectedRowAsNameAndValue) {
 // The grid's context menu from the keyboard's menu key: the keys that choose "Копировать" wait in
 // the queue and the menu's own loop takes them.
 TEST_F(GridCopyTest, ContextMenuCopiesTheSelectedRow) {
-  Settings().Write(contract::value::kClientCode, "Клиника 12");
+  Settings().Write(settings::value::kClientCode, "Клиника 12");
   ASSERT_TRUE(panel.PumpUntil([this] { return panel.window.Grid().Cell(1, 1) == "Клиника 12"; }, kDeadlineMs));
   PutOnClipboard(kUntouched);
   Select(0);

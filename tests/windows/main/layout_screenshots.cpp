@@ -1,9 +1,9 @@
 // Pictures of the five pages as the operator sees them, frame included, written as BMP files into
 // the working directory (tools/screenshots.sh turns them into PNG). The panel is the real one,
 // filled from a settings key with sample values.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +14,8 @@
 #include "main/layout.h"
 #include "platform/win32/registry.h"
 #include "real_panel.h"
-#include "service/contract.h"
 #include "settings/settings_key.h"
+#include "settings/value_names.h"
 
 namespace vel {
 namespace {
@@ -73,14 +73,12 @@ bool WriteBmp(const Picture& picture, const std::string& path) {
   return std::fclose(out) == 0;
 }
 
-std::uint32_t Rgb(COLORREF colour) {
-  return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-}
+std::uint32_t Rgb(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
 
 void WriteSampleSettings() {
   win32::Win32Registry registry;
-  SettingsKey settings(registry, contract::kSettingsKeyPath);
-  namespace v = contract::value;
+  SettingsKey settings(registry, settings::kKeyPath);
+  namespace v = settings::value;
   const std::pair<const char*, const char*> values[] = {
       {v::kClientCode, "1024"},
       {v::kPassword, "секрет"},
@@ -99,9 +97,10 @@ void WriteSampleSettings() {
       {v::kQueryTime, "12.03.2024 11:42:05"},
       {v::kQueryIn, "get_rasp"},
       {v::kServiceStart, "12.03.2024 05:59:58"},
-      {v::kLogGlobal, "12.03.2024 05:59:58 Служба запущена\r\n12.03.2024 06:00:12 Выгрузка специалистов: 23\r\n"
-                      "12.03.2024 06:00:31 Выгрузка расписания: 1480 интервалов на 14 дней вперёд, "
-                      "длинная строка журнала переносится по ширине окна\r\n"},
+      {v::kLogGlobal,
+       "12.03.2024 05:59:58 Служба запущена\r\n12.03.2024 06:00:12 Выгрузка специалистов: 23\r\n"
+       "12.03.2024 06:00:31 Выгрузка расписания: 1480 интервалов на 14 дней вперёд, "
+       "длинная строка журнала переносится по ширине окна\r\n"},
   };
   for (const auto& [name, text] : values) settings.Write(name, text);
 }

@@ -2,9 +2,9 @@
 // (VEL_EXPECTED_DPI, 96 when unset): every place, size, text, font and colour scaled by dpi/96.
 #include <windows.h>
 // after windows.h
-#include <commctrl.h>
-
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <string>
@@ -281,7 +281,8 @@ TEST_F(LayoutTest, GridHasTheDesignedColumnsRowsAndNoReordering) {
   for (const GridRowSpec& row : layout.grid_rows) {
     SCOPED_TRACE(row.name);
     const std::wstring name = Widen(row.name);
-    const auto text = static_cast<int>(SendMessageW(grid, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
+    const auto text =
+        static_cast<int>(SendMessageW(grid, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
     EXPECT_LT(text, names);
     EXPECT_EQ(window.Grid().Cell(0, static_cast<int>(&row - layout.grid_rows.data()) + 1), row.name);
   }
@@ -433,7 +434,7 @@ TEST_F(LayoutTest, LogBoxWrapsLongLinesShowsBothBarsAndTakesTyping) {
   window.Memo().Clear();
   window.Memo().Append(line);
   EXPECT_GT(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 3);  // one line, wrapped
-  EXPECT_EQ(window.Memo().Text(), line);                   // wrapping adds no characters
+  EXPECT_EQ(window.Memo().Text(), line);                    // wrapping adds no characters
 
   SCROLLBARINFO bars[2] = {};
   for (auto& bar : bars) bar.cbSize = sizeof(bar);

@@ -1,15 +1,15 @@
 // The log page as the operator meets it in the panel: keys typed into the box go through the
 // program's own message loop.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <string>
 
 #include "main/layout.h"
 #include "real_panel.h"
-#include "service/contract.h"
 #include "settings/settings_key.h"
+#include "settings/value_names.h"
 
 namespace vel {
 namespace {
@@ -18,9 +18,9 @@ constexpr DWORD kDeadlineMs = 5000;
 
 class LogPageTest : public ::testing::Test {
  protected:
-  ~LogPageTest() override { Settings().Write(contract::value::kLogGlobal, ""); }
+  ~LogPageTest() override { Settings().Write(settings::value::kLogGlobal, ""); }
 
-  SettingsKey Settings() { return SettingsKey(panel.registry, contract::kSettingsKeyPath); }
+  SettingsKey Settings() { return SettingsKey(panel.registry, settings::kKeyPath); }
   HWND Memo() const { return panel.window.ControlHandle("Memo1"); }
   // Posts a key press to the box that has the focus, as the keyboard would, and lets the
   // loop handle it and whatever it posts in turn.
@@ -37,7 +37,7 @@ class LogPageTest : public ::testing::Test {
 
 TEST_F(LogPageTest, EscapeInTheLogBoxLeavesThePageForTheNextLog) {
   const std::string first = "первая запись\r\nвторая запись";
-  Settings().Write(contract::value::kLogGlobal, first);
+  Settings().Write(settings::value::kLogGlobal, first);
   panel.form.Dispatch("N15");
   ASSERT_EQ(panel.window.Memo().Text(), first);
 
@@ -46,7 +46,7 @@ TEST_F(LogPageTest, EscapeInTheLogBoxLeavesThePageForTheNextLog) {
   EXPECT_TRUE(IsWindow(Memo()));
 
   const std::string second = "запись после Esc\r\nещё одна";
-  Settings().Write(contract::value::kLogGlobal, second);
+  Settings().Write(settings::value::kLogGlobal, second);
   panel.form.Dispatch("N15");
   EXPECT_EQ(panel.window.Memo().Text(), second);
   EXPECT_TRUE(IsWindowVisible(Memo()));

@@ -9,9 +9,9 @@
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
-#include "main/panel.h"
 #include "main/tform1.h"
-#include "main/tray_parts.h"
+#include "main/win32/panel.h"
+#include "main/win32/tray_parts.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"

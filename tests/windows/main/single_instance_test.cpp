@@ -2,9 +2,9 @@
 // the real panel through the program's own wiring and message loop.
 #include "platform/win32/single_instance.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <optional>
 #include <thread>
@@ -64,9 +64,7 @@ TEST(SingleInstance, FirstUnlessAnotherLivingPanelHoldsTheMutex) {
   }
 }
 
-TEST(SingleInstance, NoRunningPanelToShow) {
-  EXPECT_FALSE(win32::SingleInstance::ShowRunningPanel(300));
-}
+TEST(SingleInstance, NoRunningPanelToShow) { EXPECT_FALSE(win32::SingleInstance::ShowRunningPanel(300)); }
 
 TEST(SingleInstance, SecondStartShowsTheHiddenPanel) {
   testing::RealPanel panel;

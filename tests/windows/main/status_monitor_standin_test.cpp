@@ -1,27 +1,28 @@
 // The panel's one-second status refresh over the real window, tray icon and service control
 // manager, following the stand-in booking service as it is installed, started and stopped.
-#include <windows.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
 #include "main/status_monitor.h"
 #include "main/tform1.h"
-#include "main/tray_parts.h"
-#include "real_panel.h"
+#include "main/win32/tray_parts.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
+#include "real_panel.h"
 #include "service/contract.h"
+#include "settings/value_names.h"
 #include "srv/service_control.h"
 #include "standin_driver.h"
 #include "win32_handles.h"
@@ -32,13 +33,12 @@ namespace {
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
-namespace v = contract::value;
+namespace v = settings::value;
 
 constexpr int kStateRow = 1, kVersionPanel = 3;
 constexpr int kRecordCountRow = 4, kServiceStartRow = 15, kServiceStopRow = 16;
 // A refresh comes every second; two of them and some slack.
 constexpr DWORD kTwoTicksMs = 2500;
-
 
 // "dd.mm.yyyy hh:mm:ss", as the service stamps its start and stop.
 bool IsTimestamp(const std::string& text) {
@@ -51,9 +51,8 @@ bool IsTimestamp(const std::string& text) {
   return true;
 }
 
-
 standin::UniqueKey SettingsKeyForWriting() {
-  return standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true);
+  return standin::OpenLocalMachine32(settings::kKeyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true);
 }
 
 // Values of earlier runs must not pass for the stand-in's answer.
@@ -91,7 +90,6 @@ struct CleanStart {
 
 class StatusMonitorStandInTest : public ::testing::Test {
  protected:
-
   std::string State() { return window.Status().PanelText(kStateRow); }
   int TrayImage() const { return tray.trayico->IconIndex(); }
   bool ShowsState(const char* text, int image) { return State() == text && TrayImage() == image; }

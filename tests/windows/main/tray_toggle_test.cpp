@@ -1,16 +1,15 @@
 // The panel's tray icon over the real shell, wired to the real window by the program's wiring.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "fakes/fake_dialogs.h"
 #include "main/status_monitor.h"
 #include "main/tform1.h"
-#include "main/tray_parts.h"
-#include "real_panel.h"
+#include "main/win32/tray_parts.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/tray_shell.h"
-#include "service/contract.h"
+#include "real_panel.h"
 #include "standin_driver.h"
 
 namespace vel {

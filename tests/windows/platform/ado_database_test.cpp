@@ -5,14 +5,14 @@
 // rows, so the row count itself is covered by the native tests of the page.
 #include "platform/win32/ado_database.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <string>
 
+#include "main/pages/database_contract.h"
 #include "platform/failure.h"
-#include "service/database_contract.h"
 
 namespace vel::win32 {
 namespace {
@@ -59,7 +59,7 @@ TEST_F(AdoDatabaseTest, AMissingTableFailsAndTheConnectionStaysOpen) {
 
 TEST_F(AdoDatabaseTest, TheProductsProviderIsMissingAndTheOpenSaysWhy) {
   try {
-    database_.Open(contract::database::ConnectionString("C:\\Регистратура\\База данных"));
+    database_.Open(database::ConnectionString("C:\\Регистратура\\База данных"));
     FAIL() << "opened without the provider";
   } catch (const Failure& failure) {
     // Wine's OLE DB layer: the provider's name is no registered class, and no text is left.

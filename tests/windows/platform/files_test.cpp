@@ -1,16 +1,17 @@
 // Saving a file through the real Win32 file calls: the failure names the full path and gives
 // the system's own reason, as FormatMessageW words it for the error the system reported.
+#include "platform/files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "net/download.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/unicode.h"
 
@@ -21,17 +22,17 @@ using ::testing::StartsWith;
 
 std::string SystemText(DWORD number) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, number, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, number, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const std::string text = Narrow(std::wstring_view(buffer, n));
   LocalFree(buffer);
   return text;
 }
 
 std::string Contents(const wchar_t* path) {
-  UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     file.release();
     return "<missing>";
@@ -46,8 +47,7 @@ std::string Contents(const wchar_t* path) {
 }
 
 void Put(const wchar_t* path, std::string_view text) {
-  UniqueHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
 }
@@ -86,8 +86,8 @@ TEST_F(InTemporaryDirectory, FailureGivesTheFullPathAndTheSystemsOwnReason) {
       {"held open without sharing", "x.exe",
        [] {
          Put(L"x.exe", "old");
-         return UniqueHandle(CreateFileW(L"x.exe", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+         return UniqueHandle(
+             CreateFileW(L"x.exe", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
        },
        ERROR_SHARING_VIOLATION},
       {"a folder in the way", "in_the_way",
@@ -99,7 +99,7 @@ TEST_F(InTemporaryDirectory, FailureGivesTheFullPathAndTheSystemsOwnReason) {
       {"folder missing", "missing\\x.exe", [] { return UniqueHandle(); }, ERROR_PATH_NOT_FOUND},
   };
   const std::string buffer_text = "MZ" + std::string(100000, 'n');
-  const net::ByteBuffer buffer(buffer_text.begin(), buffer_text.end());
+  const http::ByteBuffer buffer(buffer_text.begin(), buffer_text.end());
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);
     {
@@ -122,8 +122,7 @@ TEST_F(InTemporaryDirectory, FailureGivesTheFullPathAndTheSystemsOwnReason) {
       const std::string system_text = SystemText(row.number);
       EXPECT_FALSE(reason.empty());
       EXPECT_THAT(system_text, StartsWith(reason));
-      EXPECT_EQ(system_text.find_first_not_of(".\r\n ", reason.size()), std::string::npos)
-          << system_text;
+      EXPECT_EQ(system_text.find_first_not_of(".\r\n ", reason.size()), std::string::npos) << system_text;
       EXPECT_EQ(error->text, reason);
     }
     EXPECT_EQ(Contents(L"x.exe.part"), "<missing>");
@@ -139,7 +138,7 @@ TEST_F(InTemporaryDirectory, FailureGivesTheFullPathAndTheSystemsOwnReason) {
 TEST_F(InTemporaryDirectory, SavingReplacesAFileNobodyHolds) {
   Put(L"x.exe", "an old and longer program file");
   const std::string text = "MZ" + std::string(100000, '\0');
-  net::SaveDownload(net::ByteBuffer(text.begin(), text.end()), "x.exe");
+  net::SaveDownload(http::ByteBuffer(text.begin(), text.end()), "x.exe");
   EXPECT_EQ(Contents(L"x.exe"), text);
   EXPECT_EQ(Contents(L"x.exe.part"), "<missing>");
 }

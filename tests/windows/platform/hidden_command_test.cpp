@@ -1,11 +1,11 @@
 // Commands run hidden through the real process calls: exit code and output come back, a
 // command that cannot start says why, and one that runs past its limit is stopped in time.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/win32/launcher.h"
 

@@ -1,8 +1,8 @@
 // The information dialog as the operator meets it: looked at and answered from a timer that runs
 // inside its modal loop.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -32,7 +32,7 @@ WPARAM g_key = VK_RETURN;
 bool g_closed_by_deadline = false;
 
 void CALLBACK FindAndAnswer(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = FindWindowW(L"#32770", kApplicationTitleW);
+  HWND dialog = FindWindowW(L"#32770", ApplicationTitleW());
   if (!dialog) return;
   KillTimer(nullptr, timer);
   g_inspect(dialog);
@@ -41,7 +41,7 @@ void CALLBACK FindAndAnswer(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 void CALLBACK CloseAtDeadline(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = FindWindowW(L"#32770", kApplicationTitleW);
+  HWND dialog = FindWindowW(L"#32770", ApplicationTitleW());
   if (!dialog) return;  // not up yet: the next tick tries again
   KillTimer(nullptr, timer);
   g_closed_by_deadline = true;
@@ -56,8 +56,10 @@ BOOL CALLBACK CountChild(HWND child, LPARAM seen_pointer) {
   GetWindowTextW(child, text, 1024);
   if (lstrcmpiW(class_name, L"Button") == 0) ++seen.buttons;
   if (lstrcmpiW(class_name, L"Static") == 0) {
-    if (GetWindowLongPtrW(child, GWL_STYLE) & SS_ICON) seen.has_icon = true;
-    else seen.text = text;
+    if (GetWindowLongPtrW(child, GWL_STYLE) & SS_ICON)
+      seen.has_icon = true;
+    else
+      seen.text = text;
   }
   return TRUE;
 }

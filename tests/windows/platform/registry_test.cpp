@@ -1,9 +1,9 @@
 // The settings accessor over the real registry.
 #include "platform/win32/registry.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "platform/failure.h"
 #include "platform/win32/handles.h"

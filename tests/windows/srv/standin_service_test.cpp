@@ -1,9 +1,9 @@
 // The stand-in booking service under the real service control manager, driven through the
 // panel's own service control functions.
-#include <windows.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include "platform/win32/service_manager.h"
 #include "platform/win32/unicode.h"
 #include "service/contract.h"
+#include "settings/value_names.h"
 #include "srv/menu_commands.h"
 #include "srv/service_control.h"
 #include "standin_driver.h"
@@ -20,13 +21,13 @@
 namespace vel::srv {
 namespace {
 
+using standin::InstalledStandIn;
+using standin::StandInBehaviour;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using standin::InstalledStandIn;
-using standin::StandInBehaviour;
 namespace st = service_state;
-namespace v = contract::value;
+namespace v = settings::value;
 
 // Passes every call through and keeps each status the manager answered.
 class RecordingServiceManager final : public ServiceManager {
@@ -65,7 +66,7 @@ class NotedDialogs final : public Dialogs {
 };
 
 std::optional<std::string> SettingsString(std::string_view name) {
-  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE, false);
+  const standin::UniqueKey key = standin::OpenLocalMachine32(settings::kKeyPath, KEY_QUERY_VALUE, false);
   if (!key) return std::nullopt;
   return standin::ReadString(key.get(), name);
 }
@@ -78,24 +79,21 @@ bool PresentInNativeView(std::string_view name) {
     return false;
   }
   const standin::UniqueKey key(raw);
-  return RegQueryValueExW(key.get(), win32::Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) ==
-         ERROR_SUCCESS;
+  return RegQueryValueExW(key.get(), win32::Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 void ForgetSettingsValues(std::initializer_list<const char*> names) {
-  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_SET_VALUE, true);
+  const standin::UniqueKey key = standin::OpenLocalMachine32(settings::kKeyPath, KEY_SET_VALUE, true);
   ASSERT_TRUE(key);
   for (const char* name : names) RegDeleteValueW(key.get(), win32::Widen(name).c_str());
 }
 
 std::optional<std::string> RegisteredDisplayName() {
-  const standin::UniqueKey key(
-      [] {
-        HKEY raw = nullptr;
-        const std::wstring path = win32::Widen(contract::kRegistrationKeyPath);
-        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS ? raw
-                                                                                                           : nullptr;
-      }());
+  const standin::UniqueKey key([] {
+    HKEY raw = nullptr;
+    const std::wstring path = win32::Widen(contract::kRegistrationKeyPath);
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS ? raw : nullptr;
+  }());
   if (!key) return std::nullopt;
   return standin::ReadString(key.get(), contract::kDisplayNameValue);
 }
@@ -134,9 +132,9 @@ TEST_F(StandInService, StartsWritesItsValuesAndStops) {
   EXPECT_EQ(SettingsString(v::kVersion), "7");
   EXPECT_THAT(SettingsString(v::kServiceStart).value_or(""), ::testing::Not(::testing::IsEmpty()));
   EXPECT_FALSE(PresentInNativeView(v::kServiceStart)) << "values belong in the 32-bit view";
-  for (const char* name : {v::kServicePath, v::kRecordCount, v::kRecordTime, v::kReloadSpecialists,
-                           v::kReloadTimetable, v::kReloadPatients, v::kPatientCount, v::kQueryTime, v::kQueryIn,
-                           v::kErrorMessage, v::kErrorTime, v::kCriticalError}) {
+  for (const char* name : {v::kServicePath, v::kRecordCount, v::kRecordTime, v::kReloadSpecialists, v::kReloadTimetable,
+                           v::kReloadPatients, v::kPatientCount, v::kQueryTime, v::kQueryIn, v::kErrorMessage,
+                           v::kErrorTime, v::kCriticalError}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(SettingsString(name).has_value());
   }
@@ -198,7 +196,7 @@ TEST_F(StandInService, LeavesAMessageAndANonStringValueWhenTold) {
 
   ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
   EXPECT_EQ(SettingsString(v::kOneOffMessage), "Обновите клиент\r\nдо версии 14");
-  const standin::UniqueKey key = standin::OpenLocalMachine32(contract::kSettingsKeyPath, KEY_QUERY_VALUE, false);
+  const standin::UniqueKey key = standin::OpenLocalMachine32(settings::kKeyPath, KEY_QUERY_VALUE, false);
   ASSERT_TRUE(key);
   EXPECT_FALSE(standin::ReadString(key.get(), v::kRecordCount).has_value());
   EXPECT_TRUE(standin::ReadDword(key.get(), v::kRecordCount).has_value());

@@ -1,9 +1,10 @@
 // The record in the shell's wide form: its size and the text limits in characters.
+#include "platform/win32/notify_icon_data.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/win32/notify_icon_data.h"
 #include "platform/win32/unicode.h"
 
 namespace vel::win32 {

@@ -1,9 +1,9 @@
 // The pictures in the program's resources: sizes, depth, and what each shows where.
+#include "platform/win32/tray_pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/win32/tray_pictures.h"
 
 namespace vel::win32 {
 namespace {
@@ -49,8 +49,10 @@ TEST(TrayPictures, BaseIsARedPlusInARingOnAClearGround) {
     int x, y;
     bool red;
   };
-  const Row rows[] = {{"corner", 0, 0, false},       {"centre of the plus", 16, 16, true},
-                      {"ring, top", 16, 2, true},    {"ring, left", 2, 16, true},
+  const Row rows[] = {{"corner", 0, 0, false},
+                      {"centre of the plus", 16, 16, true},
+                      {"ring, top", 16, 2, true},
+                      {"ring, left", 2, 16, true},
                       {"between plus and ring", 9, 9, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

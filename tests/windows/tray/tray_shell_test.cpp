@@ -1,15 +1,19 @@
 // The tray component over the real shell and window system.
+#include "platform/win32/tray_shell.h"
+
 #include <gtest/gtest.h>
+
 #include <windows.h>
-#include <shellapi.h>
 
 #include <chrono>
 #include <memory>
+
+#include <shellapi.h>
+
 #include <vector>
 
 #include "platform/win32/popup_menu.h"
 #include "platform/win32/tray_pictures.h"
-#include "platform/win32/tray_shell.h"
 #include "tray/tray_icon.h"
 
 namespace vel::win32 {
