@@ -191,17 +191,23 @@ def table_first_cells(guide_text):
     if start is None:
         return None
     cells = []
+    above = None  # the first cell of the row just read, if it was kept
     for text in lines[start:]:
         m = re.match(r"(#+)\s", text)
         if m and len(m.group(1)) <= level:
             break
         if not text.lstrip().startswith("|"):
+            above = None
             continue
-        row = re.split(r"(?<!\\)\|", text.strip().strip("|"))
-        first = row[0].strip()
-        if not first or re.fullmatch(r":?-{3,}:?", first):
+        first = re.split(r"(?<!\\)\|", text.strip().strip("|"))[0].strip()
+        if re.fullmatch(r":?-{3,}:?", first):
+            if above is not None:
+                cells.pop()  # the row above the delimiter is the header
+            above = None
             continue
-        cells.append(first)
+        above = first or None
+        if first:
+            cells.append(first)
     return cells
 
 
@@ -222,6 +228,13 @@ def covered(text, cells):
     return any(pattern.search(cell) for cell in cells)
 
 
+def shown_path(path):
+    try:
+        return path.resolve().relative_to(ROOT).as_posix()
+    except ValueError:
+        return str(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sources", type=pathlib.Path, default=ROOT / "src")
@@ -232,7 +245,7 @@ def main():
     found, never_shown_met = collect(args.sources)
     if args.list:
         for path, line, text in found:
-            print(f"{path}:{line}: {normalise(text)}")
+            print(f"{shown_path(path)}:{line}: {normalise(text)}")
         return 0
     try:
         guide_text = args.guide.read_text(encoding="utf-8")
@@ -248,7 +261,7 @@ def main():
     problems = []
     for path, line, text in found:
         if not covered(text, cell_texts):
-            problems.append(f"  {path}:{line}: «{normalise(text)}»")
+            problems.append(f"  {shown_path(path)}:{line}: «{normalise(text)}»")
     stale = sorted(set(NEVER_SHOWN) - never_shown_met) if args.sources.resolve() == (ROOT / "src") else []
     if problems:
         print(f'{args.guide}: {len(problems)} text(s) the panel can show are missing from the table '
