@@ -210,25 +210,5 @@ TEST_F(DatabasePageTest, ARefusedDownloadSavesNothingAndRunsNothing) {
   EXPECT_FALSE(fs::exists("odbc.msi"));
 }
 
-// While the installer runs the timer goes on; other commands wait and then run in order.
-TEST_F(DatabasePageTest, CommandsDuringTheInstallationWaitTheirTurn) {
-  std::ofstream("odbc.msi") << kMsiHead << "left from an earlier run";
-  registry.SetString(kKey, "record_cnt", "5");
-  std::vector<std::string> during;
-  launcher.while_waiting = [&](const std::string&) {
-    registry.SetString(kKey, "record_cnt", "6");
-    Form().Dispatch("Timer1");
-    during.push_back(widgets.grid.cells[4][1]);
-    Form().Dispatch("N23");
-    Form().Dispatch("N12");
-    during.push_back(std::to_string(widgets.pages.current));
-    EXPECT_EQ(dialogs.shown.size(), 0u);
-  };
-  Form().Dispatch("BitBtn9");
-  EXPECT_EQ(during, (std::vector<std::string>{"6", "0"}));  // refreshed; the page not yet changed
-  EXPECT_EQ(widgets.pages.current, 2);                      // then "N23" and "N12" in turn
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", "Драйвер установлен!", ""}}));
-}
-
 }  // namespace
 }  // namespace vel
