@@ -72,6 +72,7 @@ TEST_F(DatabasePageTest, TheConnectionStringCarriesTheFolderAsTyped) {
   const std::pair<const char*, const char*> rows[] = {
       {"plain", "C:\\REG"},
       {"spaces and Cyrillic", "D:\\Регистратура клиники\\База 2024"},
+      {"equals sign and brackets", "C:\\База=1 (копия)"},
       {"empty", ""},
   };
   for (const auto& [name, folder] : rows) {
@@ -81,6 +82,35 @@ TEST_F(DatabasePageTest, TheConnectionStringCarriesTheFolderAsTyped) {
     ASSERT_FALSE(database.calls.empty());
     EXPECT_EQ(database.calls.front(), std::string("open Provider=VFPOLEDB;Data Source=") + folder +
                                           ";Mode=ReadWrite;Password=\"\";Collating Sequence=RUSSIAN");
+  }
+}
+
+// A folder the connection string's parser would cut at a ";" or trim at its ends goes in
+// quotes by the string's own rules; the folder saved is the one typed.
+TEST_F(DatabasePageTest, AFolderTheParserWouldCutIsQuoted) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* value;  // between "Data Source=" and ";Mode="
+  } rows[] = {
+      {"semicolon", "D:\\Поликлиника;2013", "\"D:\\Поликлиника;2013\""},
+      {"a field smuggled in", "C:\\REG;Provider=MSDASQL", "\"C:\\REG;Provider=MSDASQL\""},
+      {"leading space", " C:\\REG", "\" C:\\REG\""},
+      {"trailing space", "C:\\REG ", "\"C:\\REG \""},
+      {"apostrophe", "C:\\Dr O'Neil", "\"C:\\Dr O'Neil\""},
+      {"double quote", "C:\\\"Клиника\"", "'C:\\\"Клиника\"'"},
+      {"double quote and semicolon", "C:\\a;\"b\"", "'C:\\a;\"b\"'"},
+      {"both quotes", "C:\\a'b\"c;d", "\"C:\\a'b\"\"c;d\""},
+  };
+  database.tables["ci003"] = 4;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    database.calls.clear();
+    Test(row.folder);
+    ASSERT_FALSE(database.calls.empty());
+    EXPECT_EQ(database.calls.front(), std::string("open Provider=VFPOLEDB;Data Source=") + row.value +
+                                          ";Mode=ReadWrite;Password=\"\";Collating Sequence=RUSSIAN");
+    EXPECT_EQ(registry.keys.at(kKey).at("path").data, row.folder);
   }
 }
 
