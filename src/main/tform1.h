@@ -49,7 +49,7 @@ class TForm1 {
   explicit TForm1(FormEnvironment environment);
 
   void FormCreate();
-  // Close box, Alt+F4 or "Выход": true lets the window close.
+  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a program is waited for.
   bool FormCloseQuery();
   // A menu item, button, tray event or timer by its component name ("N23", "BitBtn2", "Timer1").
   // Names without a command are ignored. While the launcher waits for a program only the timer
