@@ -120,34 +120,20 @@ void TForm1::LoadConfigurationFields() {
   LoadProxyFields(env_.widgets, Settings());
 }
 
+// The close box is refused like any other command while a program is waited for.
 bool TForm1::FormCloseQuery() {
+  if (env_.launcher.Waiting()) return false;
   const bool can_close = exit_requested_;
   boundary_.Run([this] { ToggleWindow(); });
   return can_close;
 }
 
 void TForm1::Dispatch(std::string_view component) {
-  if (holding_ && component != component::kTimer1) {
-    held_.emplace_back(component);
+  if (env_.launcher.Waiting() && component != component::kTimer1) {
+    if (component == component::kTrayico) boundary_.Run([this] { BringForward(); });
     return;
   }
   RunCommand(component);
-  while (!holding_ && !held_.empty()) {
-    const std::string next = std::move(held_.front());
-    held_.pop_front();
-    RunCommand(next);
-  }
-}
-
-void TForm1::HoldingOtherCommands(const std::function<void()>& work) {
-  holding_ = true;
-  try {
-    work();
-  } catch (...) {
-    holding_ = false;
-    throw;
-  }
-  holding_ = false;
 }
 
 void TForm1::RunCommand(std::string_view component) {
@@ -187,6 +173,15 @@ void TForm1::ToggleWindow() {
     hidden_ = true;
   }
   MoveToWorkAreaCorner();
+}
+
+// Shown as the icon's click shows it, or, already shown, raised above the others.
+void TForm1::BringForward() {
+  if (hidden_) {
+    ToggleWindow();
+  } else {
+    env_.widgets.Window().StayOnTop();
+  }
 }
 
 void TForm1::MoveToWorkAreaCorner() {
@@ -249,10 +244,13 @@ void TForm1::SpeedButton3Click() { ClearProxyFields(env_.widgets); }
 void TForm1::SpeedButton4Click() { env_.dialogs.Information(TestConnection(Client, env_.widgets)); }
 
 void TForm1::SpeedButton5Click() {
-  env_.dialogs.Information(SetUpVpnRoute(env_.launcher, Settings(), env_.widgets.Field(component::kEdit3).Text()));
+  env_.dialogs.Information(
+      SetUpVpnRoute(env_.launcher, Settings(), env_.widgets.Field(component::kEdit3).Text(), env_.route_time_limit));
 }
 
-void TForm1::SpeedButton7Click() { env_.dialogs.Information(RemoveVpnRoute(env_.launcher, Routes(), Settings())); }
+void TForm1::SpeedButton7Click() {
+  env_.dialogs.Information(RemoveVpnRoute(env_.launcher, Routes(), Settings(), env_.route_time_limit));
+}
 
 RouteTable& TForm1::Routes() {
   static UnknownRouteTable unknown;
@@ -263,9 +261,7 @@ void TForm1::BitBtn7Click() {
   TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field(component::kEdit10).Text());
 }
 
-void TForm1::BitBtn9Click() {
-  HoldingOtherCommands([this] { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); });
-}
+void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); }
 
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");

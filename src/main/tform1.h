@@ -2,7 +2,6 @@
 // The main window's commands. The window system calls the public entry points; each command
 // runs through the command boundary, so a failure ends only that command.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "http/http_client.h"
 #include "main/command_boundary.h"
 #include "main/layout.h"
+#include "main/pages/vpn_route.h"
 #include "main/service_watch.h"
 #include "main/status_monitor.h"
 #include "net/progress_to_bar.h"
@@ -34,10 +34,11 @@ struct FormEnvironment {
   Launcher& launcher;
   std::string program_path;
   std::function<std::uint32_t()> draw_probe_number = DrawAccessProbeNumber;
-  std::function<void(int)> show_tray_image{};  // the tray icon's picture index
-  http::HttpClient* client = nullptr;          // the window's own client when null
-  RouteTable* route_table = nullptr;           // none: a failed route removal is reported
-  Database* database = nullptr;                // the window's `ADO` and `SQL`; required by "Тест"
+  std::function<void(int)> show_tray_image{};                    // the tray icon's picture index
+  http::HttpClient* client = nullptr;                            // the window's own client when null
+  RouteTable* route_table = nullptr;                             // none: a failed route removal is reported
+  std::chrono::milliseconds route_time_limit = kRouteTimeLimit;  // each route command's
+  Database* database = nullptr;                                  // the window's `ADO` and `SQL`; required by "Тест"
   std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
   ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
   ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
@@ -48,10 +49,11 @@ class TForm1 {
   explicit TForm1(FormEnvironment environment);
 
   void FormCreate();
-  // Close box, Alt+F4 or "Выход": true lets the window close.
+  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a program is waited for.
   bool FormCloseQuery();
   // A menu item, button, tray event or timer by its component name ("N23", "BitBtn2", "Timer1").
-  // Names without a command are ignored.
+  // Names without a command are ignored. While the launcher waits for a program only the timer
+  // runs and the icon's click brings the window forward; anything else is refused and forgotten.
   void Dispatch(std::string_view component);
 
   // Runs work of the window's own (building its components) through the failure display.
@@ -110,9 +112,7 @@ class TForm1 {
   void RefreshStatus();
   RouteTable& Routes();
   void RunCommand(std::string_view component);
-  // While `work` runs (it waits for a program), commands other than the timer's wait their
-  // turn and run after it in the order they came.
-  void HoldingOtherCommands(const std::function<void()>& work);
+  void BringForward();
   Database& Db();
 
   FormEnvironment env_;
@@ -125,8 +125,6 @@ class TForm1 {
   ServiceWatch watch_;
   bool exit_requested_ = false;
   bool hidden_ = false;
-  bool holding_ = false;
-  std::deque<std::string> held_;
 };
 
 }  // namespace vel

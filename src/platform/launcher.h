@@ -32,12 +32,18 @@ class Launcher {
   // Starts the command line in a window of its own (a console for a script) and returns at
   // once, without waiting for it.
   virtual void RunProgram(std::string_view command_line) = 0;
+  // The two waits below are one wait: the window's messages are delivered while the program
+  // runs, so the window repaints and its timer ticks, and Waiting() is true meanwhile so that
+  // the commands can refuse everything else.
+
   // Runs the command line without a window and waits for it, at most `time_limit`; a command
   // still running then is stopped.
   virtual CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) = 0;
   // Starts the command line in a window of its own and waits for it to end, with no time
-  // bound (a person may be answering it); the window repaints and its timer ticks meanwhile.
+  // bound (a person may be answering it, and it can be cancelled in its own window).
   virtual ProgramExit RunProgramAndWait(std::string_view command_line) = 0;
+  // True while one of the two above waits for its program.
+  virtual bool Waiting() const = 0;
 };
 
 }  // namespace vel

@@ -10,9 +10,30 @@ namespace vel::database {
 inline constexpr std::string_view kConnectionBefore = "Provider=VFPOLEDB;Data Source=";
 inline constexpr std::string_view kConnectionAfter = ";Mode=ReadWrite;Password=\"\";Collating Sequence=RUSSIAN";
 
+// A value as the connection string's own syntax keeps it whole. Left bare unless it holds a ";",
+// a quote or a space at either end (the parser would end it early or trim it): then in double
+// quotes, in single quotes when it holds a double quote, and with the double quotes doubled
+// when it holds both kinds.
+inline std::string ConnectionStringValue(std::string_view value) {
+  const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool needs_quotes = value.find_first_of(";'\"") != std::string_view::npos ||
+                            (!value.empty() && (is_blank(value.front()) || is_blank(value.back())));
+  if (!needs_quotes) return std::string(value);
+  const bool has_double = value.find('"') != std::string_view::npos;
+  const bool has_single = value.find('\'') != std::string_view::npos;
+  const char quote = has_double && !has_single ? '\'' : '"';
+  std::string quoted(1, quote);
+  for (char c : value) {
+    quoted += c;
+    if (c == quote) quoted += c;
+  }
+  quoted += quote;
+  return quoted;
+}
+
 inline std::string ConnectionString(std::string_view folder) {
   std::string text(kConnectionBefore);
-  text += folder;
+  text += ConnectionStringValue(folder);
   text += kConnectionAfter;
   return text;
 }

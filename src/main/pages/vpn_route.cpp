@@ -28,10 +28,6 @@ std::string WithoutTrailingSpace(std::string text) {
   throw Failure(std::string(head) + "\r\n" + report);
 }
 
-CommandOutcome RunRoute(Launcher& launcher, const std::string& command_line) {
-  return launcher.RunHidden(command_line, kRouteTimeLimit);
-}
-
 std::string HostWithoutPort(net::ServerHost host) {
   std::string name = net::HostName(host);
   return name.substr(0, name.find(':'));
@@ -81,18 +77,20 @@ std::string RouteAddCommand(std::string_view coordinator) {
 }
 
 // One after the other: an "add" started while the "delete" still runs can lose its new route.
-std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string_view coordinator) {
+std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string_view coordinator,
+                          std::chrono::milliseconds time_limit) {
   if (coordinator.empty()) return std::string(kNoCoordinator);
   if (!IsDottedIpv4(coordinator)) return std::string(kBadCoordinator);
-  RunRoute(launcher, RouteDeleteCommand());  // no route to delete is no reason to stop
-  const CommandOutcome added = RunRoute(launcher, RouteAddCommand(coordinator));
+  launcher.RunHidden(RouteDeleteCommand(), time_limit);  // no route to delete is no reason to stop
+  const CommandOutcome added = launcher.RunHidden(RouteAddCommand(coordinator), time_limit);
   if (!Succeeded(added)) FailWithReport(kRouteNotSet, added);
   settings.Write(settings::value::kVipnetAddress, coordinator);
   return RouteSetMessage();
 }
 
-std::string RemoveVpnRoute(Launcher& launcher, RouteTable& routes, SettingsKey& settings) {
-  const CommandOutcome deleted = RunRoute(launcher, RouteDeleteCommand());
+std::string RemoveVpnRoute(Launcher& launcher, RouteTable& routes, SettingsKey& settings,
+                           std::chrono::milliseconds time_limit) {
+  const CommandOutcome deleted = launcher.RunHidden(RouteDeleteCommand(), time_limit);
   if (!Succeeded(deleted) && RouteStillThere(routes)) FailWithReport(kRouteNotRemoved, deleted);
   settings.Write(settings::value::kVipnetAddress, "");
   return std::string(kRouteRemoved);

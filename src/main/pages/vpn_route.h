@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kVpnMaskNumber = 0xFFFFFF00;     // kVpnNetworkMa
 // Where the operator maps the portal and file hosts in the hosts file.
 inline constexpr std::string_view kVpnHostsAddress = "192.178.44.4";
 inline constexpr std::string_view kPersistentRoute = "-p";
+// Each route command's; one still running then is stopped.
 inline constexpr std::chrono::seconds kRouteTimeLimit{30};
 
 inline constexpr std::string_view kNoCoordinator = "Не указан IP адрес VipNET координатора!";
@@ -37,10 +38,12 @@ std::string RouteAddCommand(std::string_view coordinator);
 
 // "Установить VPN": the message to show (also the warnings about the address). A route that
 // could not be set is thrown with the route command's own report; `vipnet_ip` is then kept.
-std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string_view coordinator);
+std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string_view coordinator,
+                          std::chrono::milliseconds time_limit = kRouteTimeLimit);
 
 // "Удалить VPN подключение": when the route command fails, the route table decides whether
 // the route is gone anyway.
-std::string RemoveVpnRoute(Launcher& launcher, RouteTable& routes, SettingsKey& settings);
+std::string RemoveVpnRoute(Launcher& launcher, RouteTable& routes, SettingsKey& settings,
+                           std::chrono::milliseconds time_limit = kRouteTimeLimit);
 
 }  // namespace vel

@@ -14,7 +14,6 @@ namespace {
 // Enough for any system command's report; the rest is read and dropped so the command never
 // blocks on a full pipe.
 constexpr std::size_t kOutputLimit = 64 * 1024;
-constexpr DWORD kPollMilliseconds = 20;
 constexpr DWORD kStopWaitMilliseconds = 5000;
 
 void DrainPipe(HANDLE pipe, std::string& output) {
@@ -35,7 +34,7 @@ void DrainPipe(HANDLE pipe, std::string& output) {
 }  // namespace
 
 // The pipe is read while the command runs (polled, so the time limit holds even when a
-// grandchild keeps the pipe open); the window's thread waits, as for every other command.
+// grandchild keeps the pipe open); the wait is the one in program_wait.cpp.
 CommandOutcome ShellLauncher::RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) {
   CommandOutcome outcome;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -65,17 +64,19 @@ CommandOutcome ShellLauncher::RunHidden(std::string_view command_line, std::chro
   UniqueHandle thread_handle(process.hThread);
   write_end.reset();  // only the command holds the writing end now
 
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(time_limit.count());
-  for (;;) {
-    DrainPipe(read_end.get(), outcome.output);
-    if (WaitForSingleObject(process_handle.get(), kPollMilliseconds) == WAIT_OBJECT_0) break;
-    if (GetTickCount64() >= deadline) {
+  switch (WaitFor(process_handle.get(), time_limit, [&] { DrainPipe(read_end.get(), outcome.output); })) {
+    case WaitEnd::kEnded:
+      break;
+    case WaitEnd::kTimeLimit:
       TerminateProcess(process_handle.get(), 1);
       WaitForSingleObject(process_handle.get(), kStopWaitMilliseconds);
       DrainPipe(read_end.get(), outcome.output);
       outcome.failure = "Команда не завершилась за " + std::to_string(time_limit.count() / 1000) + " с";
       return outcome;
-    }
+    case WaitEnd::kFailed:
+      outcome.failure = SystemErrorText(wait_error_);
+      TerminateProcess(process_handle.get(), 1);
+      return outcome;
   }
   DrainPipe(read_end.get(), outcome.output);
   DWORD exit_code = 0;

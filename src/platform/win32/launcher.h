@@ -1,6 +1,12 @@
 #pragma once
 // The browser through the shell's "open" verb; programs and scripts through WinExec; a program
-// that is waited for through CreateProcess.
+// that is waited for through CreateProcess and the one wait in program_wait.cpp.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
 #include "platform/launcher.h"
 
 namespace vel::win32 {
@@ -11,8 +17,20 @@ class ShellLauncher final : public Launcher {
   void RunProgram(std::string_view command_line) override;
   // hidden_command.cpp
   CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) override;
-  // Body in waited_program.cpp.
+  // Body in program_wait.cpp.
   ProgramExit RunProgramAndWait(std::string_view command_line) override;
+  bool Waiting() const override { return waits_ > 0; }
+
+ private:
+  enum class WaitEnd { kEnded, kTimeLimit, kFailed };
+  // Until `process` ends or `limit` (none: no limit) passes, delivering the thread's messages.
+  // `poll`, when given, runs at every wake-up and at least every few milliseconds. A failed
+  // wait leaves its error in `wait_error_`.
+  WaitEnd WaitFor(HANDLE process, std::optional<std::chrono::milliseconds> limit,
+                  const std::function<void()>& poll = {});
+
+  int waits_ = 0;
+  DWORD wait_error_ = 0;
 };
 
 }  // namespace vel::win32

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/layout.h"
@@ -319,6 +320,94 @@ TEST_F(LayoutTest, ResizingCarriesPagesGridAndLogAlongAndLeavesTheProgressBar) {
     ExpectPlace(window.ProgressBarHandle(), S(p.left), S(p.top), S(p.width), S(p.height));
     ExpectPlace(Control("SpeedButton1"), S(245), S(237), S(73), S(22));
   }
+}
+
+// The designed geometry written out once more, apart from the table the window is built from,
+// so that a slip in that table (a button moved, a row height changed) shows. Pixels at 96 dpi;
+// at any other density each figure is scaled by dpi/96.
+struct DesignedPlace {
+  const char* name;
+  int left, top, width, height;
+};
+
+constexpr DesignedPlace kDesignedPlaces[] = {
+    {"Label4", 76, 42, 158, 16},        {"Label1", 128, 74, 65, 13},        {"Edit1", 104, 96, 121, 21},
+    {"Label2", 145, 121, 37, 13},       {"Edit2", 104, 139, 121, 21},       {"BitBtn1", 105, 168, 120, 25},
+    {"Label9", 32, 208, 277, 13},       {"BitBtn2", 256, 248, 75, 23},
+
+    {"Label3", 0, 2, 208, 16},          {"Edit12", 50, 28, 111, 19},        {"SpeedButton3", 192, 30, 108, 22},
+    {"Label42", 0, 32, 41, 13},         {"Edit13", 50, 52, 111, 19},        {"Label43", 0, 56, 25, 13},
+    {"Edit14", 50, 76, 111, 19},        {"Label44", 0, 80, 22, 13},         {"Edit15", 50, 100, 51, 19},
+    {"Label45", 0, 106, 20, 13},        {"Label12", 0, 139, 196, 16},       {"SpeedButton5", 215, 163, 105, 21},
+    {"Edit3", 107, 165, 102, 19},       {"Label13", 9, 169, 86, 13},        {"SpeedButton7", 158, 190, 161, 22},
+    {"SpeedButton4", 8, 237, 149, 22},  {"SpeedButton2", 165, 237, 73, 22}, {"SpeedButton1", 245, 237, 73, 22},
+    {"Label10", 23, 261, 277, 13},
+
+    {"Label5", 58, 24, 228, 16},        {"Label6", 55, 40, 226, 13},        {"BitBtn9", 109, 60, 124, 25},
+    {"Label7", 33, 109, 278, 16},       {"BitBtn7", 273, 138, 47, 19},      {"Edit10", 88, 139, 177, 17},
+    {"Label38", 11, 141, 67, 13},       {"Label8", 11, 163, 316, 44},       {"Label11", 32, 224, 277, 13},
+    {"SpeedButton6", 260, 250, 65, 22},
+};
+
+const ControlSpec* TableEntry(const FormLayout& layout, const char* name) {
+  for (const ControlSpec& design : layout.controls) {
+    if (std::string_view(design.name) == name) return &design;
+  }
+  return nullptr;
+}
+
+TEST_F(LayoutTest, EveryControlSitsAtItsDesignedPlace) {
+  int placed = 0;
+  for (const DesignedPlace& place : kDesignedPlaces) {
+    SCOPED_TRACE(place.name);
+    const ControlSpec* entry = TableEntry(layout, place.name);
+    ASSERT_NE(entry, nullptr);
+    window.Pages().ShowPage(entry->page);
+    HWND control = Control(place.name);
+    ASSERT_NE(control, nullptr);
+    if (entry->kind == ControlKind::kLabel) {
+      ControlSpec designed = *entry;  // the look from the table, the place from here
+      designed.left = place.left;
+      designed.top = place.top;
+      designed.width = place.width;
+      designed.height = place.height;
+      ExpectLabelPlace(control, designed);
+    } else {
+      ExpectPlace(control, S(place.left), S(place.top), S(place.width), S(place.height));
+    }
+    ++placed;
+  }
+  // Every control of the pages with designed places is stated here; the grid and the log fill theirs.
+  EXPECT_EQ(placed + 2, static_cast<int>(layout.controls.size()));
+}
+
+TEST_F(LayoutTest, FrameBarsGridAndPanelsHaveTheirDesignedSizes) {
+  RECT outer{};
+  GetWindowRect(window.Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, S(470));
+  EXPECT_EQ(outer.bottom - outer.top, S(411));
+  const RECT client = Client();
+  ExpectPlace(window.StatusBarHandle(), 0, client.bottom - S(19), client.right, S(19));
+  ExpectPlace(window.PageHandle(page::kStatus), 0, 0, client.right, client.bottom - S(19));
+  ExpectPlace(window.ProgressBarHandle(), S(224), S(9), S(97), S(12));
+
+  int edges[4] = {};
+  ASSERT_EQ(SendMessageW(window.StatusBarHandle(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)), 4);
+  EXPECT_EQ(edges[0], S(90));
+  EXPECT_EQ(edges[1], S(90) + S(120));
+  EXPECT_EQ(edges[2], S(90) + S(120) + S(50));
+  EXPECT_EQ(edges[3], S(90) + S(120) + S(50) + S(30));
+
+  HWND grid = Control("val");
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_EQ(row.bottom - row.top, S(16));
+  const auto names = static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0));
+  const auto values = static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0));
+  EXPECT_GE(names, S(160));
+  EXPECT_EQ(names + values, S(160) + S(282));
+  EXPECT_EQ(window.Grid().RowCount(), 18);  // the title row, sixteen named rows, one empty
 }
 
 // Focus moves as the program's loop moves it: Tab through IsDialogMessage.

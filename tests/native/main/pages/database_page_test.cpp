@@ -72,6 +72,7 @@ TEST_F(DatabasePageTest, TheConnectionStringCarriesTheFolderAsTyped) {
   const std::pair<const char*, const char*> rows[] = {
       {"plain", "C:\\REG"},
       {"spaces and Cyrillic", "D:\\Регистратура клиники\\База 2024"},
+      {"equals sign and brackets", "C:\\База=1 (копия)"},
       {"empty", ""},
   };
   for (const auto& [name, folder] : rows) {
@@ -81,6 +82,35 @@ TEST_F(DatabasePageTest, TheConnectionStringCarriesTheFolderAsTyped) {
     ASSERT_FALSE(database.calls.empty());
     EXPECT_EQ(database.calls.front(), std::string("open Provider=VFPOLEDB;Data Source=") + folder +
                                           ";Mode=ReadWrite;Password=\"\";Collating Sequence=RUSSIAN");
+  }
+}
+
+// A folder the connection string's parser would cut at a ";" or trim at its ends goes in
+// quotes by the string's own rules; the folder saved is the one typed.
+TEST_F(DatabasePageTest, AFolderTheParserWouldCutIsQuoted) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* value;  // between "Data Source=" and ";Mode="
+  } rows[] = {
+      {"semicolon", "D:\\Поликлиника;2013", "\"D:\\Поликлиника;2013\""},
+      {"a field smuggled in", "C:\\REG;Provider=MSDASQL", "\"C:\\REG;Provider=MSDASQL\""},
+      {"leading space", " C:\\REG", "\" C:\\REG\""},
+      {"trailing space", "C:\\REG ", "\"C:\\REG \""},
+      {"apostrophe", "C:\\Dr O'Neil", "\"C:\\Dr O'Neil\""},
+      {"double quote", "C:\\\"Клиника\"", "'C:\\\"Клиника\"'"},
+      {"double quote and semicolon", "C:\\a;\"b\"", "'C:\\a;\"b\"'"},
+      {"both quotes", "C:\\a'b\"c;d", "\"C:\\a'b\"\"c;d\""},
+  };
+  database.tables["ci003"] = 4;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    database.calls.clear();
+    Test(row.folder);
+    ASSERT_FALSE(database.calls.empty());
+    EXPECT_EQ(database.calls.front(), std::string("open Provider=VFPOLEDB;Data Source=") + row.value +
+                                          ";Mode=ReadWrite;Password=\"\";Collating Sequence=RUSSIAN");
+    EXPECT_EQ(registry.keys.at(kKey).at("path").data, row.folder);
   }
 }
 
@@ -208,26 +238,6 @@ TEST_F(DatabasePageTest, ARefusedDownloadSavesNothingAndRunsNothing) {
   EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", "Ошибка загрузки файла!", ""}}));
   EXPECT_TRUE(launcher.waited.empty());
   EXPECT_FALSE(fs::exists("odbc.msi"));
-}
-
-// While the installer runs the timer goes on; other commands wait and then run in order.
-TEST_F(DatabasePageTest, CommandsDuringTheInstallationWaitTheirTurn) {
-  std::ofstream("odbc.msi") << kMsiHead << "left from an earlier run";
-  registry.SetString(kKey, "record_cnt", "5");
-  std::vector<std::string> during;
-  launcher.while_waiting = [&](const std::string&) {
-    registry.SetString(kKey, "record_cnt", "6");
-    Form().Dispatch("Timer1");
-    during.push_back(widgets.grid.cells[4][1]);
-    Form().Dispatch("N23");
-    Form().Dispatch("N12");
-    during.push_back(std::to_string(widgets.pages.current));
-    EXPECT_EQ(dialogs.shown.size(), 0u);
-  };
-  Form().Dispatch("BitBtn9");
-  EXPECT_EQ(during, (std::vector<std::string>{"6", "0"}));  // refreshed; the page not yet changed
-  EXPECT_EQ(widgets.pages.current, 2);                      // then "N23" and "N12" in turn
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", "Драйвер установлен!", ""}}));
 }
 
 }  // namespace
