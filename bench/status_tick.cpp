@@ -64,7 +64,12 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    Series wall_ms, cpu_ms, query_ms, idle;
+    // The floor: the one call a tick cannot avoid while Wine cannot tell the panel that the
+    // service's state changed, a status query on handles kept open.
+    const ScmHandle manager = OpenManagerHandle(*services, service_access::kManagerConnect);
+    const ScmHandle service =
+        OpenServiceHandle(*services, manager, contract::kServiceName, service_access::kQueryStatus);
+    Series wall_ms, cpu_ms, query_ms, floor_ms, idle;
     idle.values.push_back(kBudgetMs);
     for (int round = 0; round < rounds; ++round) {
       long long ticks = 0;
@@ -82,17 +87,27 @@ int main(int argc, char** argv) {
         return 1.0;
       });
       query_ms.values.push_back(1000.0 / query_rate);
-      std::fprintf(stderr, "round %d: %lld ticks, %.3f ms each, thread CPU %.3f ms each; manager query alone %.3f ms\n",
-                   round + 1, ticks, wall_ms.values.back(), cpu_ms.values.back(), query_ms.values.back());
+      const double floor_rate = RatePerSecond(kRoundSeconds, [&] {
+        services->QueryStatus(service.get());
+        return 1.0;
+      });
+      floor_ms.values.push_back(1000.0 / floor_rate);
+      std::fprintf(stderr,
+                   "round %d: %lld ticks, %.3f ms each, thread CPU %.3f ms each; manager query alone %.3f ms, "
+                   "one status query on kept handles %.3f ms\n",
+                   round + 1, ticks, wall_ms.values.back(), cpu_ms.values.back(), query_ms.values.back(),
+                   floor_ms.values.back());
     }
     srv::ServiceStop(*services, contract::kServiceName);
     if (!dialogs.shown.empty()) {
       std::fprintf(stderr, "a tick showed a box: '%s'\n", dialogs.shown.front().text.c_str());
       return 1;
     }
-    char note[160];
-    std::snprintf(note, sizeof note, "thread CPU %.3f ms per tick; the service manager query alone %.3f ms (medians)",
-                  cpu_ms.Median(), query_ms.Median());
+    char note[256];
+    std::snprintf(note, sizeof note,
+                  "thread CPU %.3f ms per tick; the service manager query alone %.3f ms; floor (one status query on "
+                  "kept handles) %.3f ms, the tick %.2f times the floor (medians)",
+                  cpu_ms.Median(), query_ms.Median(), floor_ms.Median(), wall_ms.Median() / floor_ms.Median());
     PrintResult("status tick (Wine, in-process)", "ms", wall_ms, "budget", idle, wall_ms.Median() / kBudgetMs, "< 1 ms",
                 wall_ms.Median() < kBudgetMs, note);
     return 0;

@@ -280,9 +280,15 @@ void HttpClient::Impl::ReadBody(ResponseParser& parser) {
       parser.ReportProgress();  // the bytes that came with the header
     }
     while (!parser.is_done()) {
+      // A plain body is read straight into its buffer; a chunked one goes through the block,
+      // whose size lines the parser takes out.
+      std::size_t room = block.size();
+      char* into = pending.empty() ? parser.BodySpace(room) : nullptr;
+      if (into == nullptr) into = block.data();
       std::size_t count = 0;
-      const error_code ec = connection.ReadSome(block.data(), block.size(), ReadDeadline(), count);
+      const error_code ec = connection.ReadSome(into, room, ReadDeadline(), count);
       if (ec == asio::error::eof) {
+        parser.CloseBodySpace();
         Drop();
         // Only a body that runs until the close ends here: a download cut short must never
         // pass for the whole file.
@@ -293,7 +299,13 @@ void HttpClient::Impl::ReadBody(ResponseParser& parser) {
         Drop();
         Fail(SocketErrorText(ec));
       }
-      FeedBlock(parser, count);
+      if (into == block.data()) {
+        FeedBlock(parser, count);
+      } else {
+        const std::size_t used = Feed(parser, into, count);
+        pending.assign(into + used, count - used);
+        parser.CloseBodySpace();
+      }
       parser.ReportProgress();
     }
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
@@ -53,7 +54,28 @@ struct HostAddresses;
 // Looks a host up, blocking; the system's resolver unless a test puts its own in its place.
 using HostLookup = std::function<HostAddresses(const std::string& host, int port)>;
 
-using ByteBuffer = std::vector<char>;
+// Leaves the bytes a buffer grows by uninitialised: the body is read straight into its buffer,
+// and zeroing the room first would be one more pass over every byte.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using ByteBuffer = std::vector<char, UninitialisedAllocator<char>>;
 
 class HttpClient {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -50,17 +51,50 @@ void ResponseParser::on_field_impl(beast_http::field name, std::string_view, std
   if (name == beast_http::field::set_cookie) set_cookies_.emplace_back(value);
 }
 
-void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length,
-                                       boost::system::error_code&) {
-  if (chunked()) return;  // reported chunk by chunk
-  const std::uint64_t total = content_length.value_or(0);
-  // A large body is reserved at once, but a lying Content-Length cannot make us
-  // commit a huge block before the bytes actually arrive.
-  constexpr std::uint64_t kMostReservedAtOnce = 64ull * 1024 * 1024;
-  if (body_) {
-    body_->reserve(body_->size() + std::min(total, kMostReservedAtOnce));
-    PreferHugePages(*body_);
+void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>&, boost::system::error_code&) {
+  ReserveAnnounced();
+}
+
+// The announced body is reserved at once, so no byte of it is moved again; but only up to a
+// bound: a lying Content-Length must not make the panel take a huge block before a byte came.
+// Done before the first read into the body's room, which the reservation must not move.
+void ResponseParser::ReserveAnnounced() {
+  if (announced_reserved_ || !body_ || chunked()) return;
+  announced_reserved_ = true;
+  announced_ = content_length().value_or(0);
+  if (announced_ == 0) return;
+  body_->reserve(body_->size() + static_cast<std::size_t>(std::min(announced_, kMostReservedAtOnce)));
+  PreferHugePages(*body_);
+}
+
+// Past the first reservation, the bytes that came have earned the announced length belief: the
+// rest of it is reserved in one step. Without one, the room doubles.
+void ResponseParser::Reserve(std::size_t needed) {
+  if (needed <= body_->capacity()) return;
+  std::size_t room = std::max(needed, 2 * body_->capacity());
+  if (announced_ >= needed) room = static_cast<std::size_t>(announced_);
+  body_->reserve(room);
+  PreferHugePages(*body_);
+}
+
+char* ResponseParser::BodySpace(std::size_t& size) {
+  if (!body_ || chunked() || is_done() || !is_header_done()) return nullptr;
+  if (const auto remaining = content_length_remaining()) {
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, *remaining));
   }
+  if (size == 0) return nullptr;
+  ReserveAnnounced();
+  const std::size_t end = body_->size();
+  Reserve(end + size);
+  body_->resize(end + size);  // uninitialised: the read fills it
+  space_ = end;
+  return body_->data() + end;
+}
+
+void ResponseParser::CloseBodySpace() {
+  if (!space_) return;
+  body_->resize(*space_);
+  space_.reset();
 }
 
 void ResponseParser::StartBody() {
@@ -89,7 +123,14 @@ std::size_t ResponseParser::on_chunk_body_impl(std::uint64_t remain, std::string
 }
 
 void ResponseParser::Append(std::string_view bytes) {
-  if (body_) body_->insert(body_->end(), bytes.begin(), bytes.end());
+  if (space_ && bytes.data() == body_->data() + *space_) {
+    *space_ += bytes.size();  // read straight into the body: already where it belongs
+  } else if (body_ && !bytes.empty()) {
+    const std::size_t end = body_->size();
+    Reserve(end + bytes.size());
+    body_->resize(end + bytes.size());
+    std::memcpy(body_->data() + end, bytes.data(), bytes.size());
+  }
   body_bytes_ += static_cast<std::int64_t>(bytes.size());
   transfer_bytes_ += static_cast<std::int64_t>(bytes.size());
 }

@@ -3,6 +3,7 @@
 // needs from the header and hands the body straight to the caller's buffer, reporting
 // progress as it goes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ inline constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 inline constexpr std::size_t kChunkLineLimit = kHeaderLimit;
 // Far above any file the panel downloads, and still well inside a 32-bit address space.
 inline constexpr std::uint64_t kBodyLimit = 512ull * 1024 * 1024;
+// The most of an announced body reserved before its bytes come: a lying Content-Length cannot
+// make the panel take more. The rest is reserved once this much has come.
+inline constexpr std::uint64_t kMostReservedAtOnce = 64ull * 1024 * 1024;
 // Login, ping and version answers are a few bytes; anything this large is not one of them.
 inline constexpr std::uint64_t kTextBodyLimit = 1024 * 1024;
 
@@ -51,6 +55,13 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   // Ends an open transfer report (also when the exchange fails half-way).
   void EndProgress();
 
+  // Room at the end of the body for the next read, at most `size` bytes and never past an
+  // announced length (`size` is cut to fit); nullptr for a chunked, discarded or finished body.
+  // The bytes read there are then fed to the parser, which takes them where they lie; whatever
+  // was not filled goes with CloseBodySpace.
+  char* BodySpace(std::size_t& size);
+  void CloseBodySpace();
+
  private:
   void on_request_impl(boost::beast::http::verb, std::string_view, std::string_view, int,
                        boost::system::error_code&) override {}
@@ -65,6 +76,9 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   void on_finish_impl(boost::system::error_code&) override {}
 
   void Append(std::string_view bytes);
+  void ReserveAnnounced();
+  // Room for `needed` bytes in all, so that a body is moved as seldom as possible.
+  void Reserve(std::size_t needed);
   void BeginProgress(std::int64_t total);
 
   ByteBuffer* body_;
@@ -73,6 +87,10 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   bool has_location_ = false;
   std::vector<std::string> set_cookies_;
   std::int64_t body_bytes_ = 0;
+  bool announced_reserved_ = false;
+  std::uint64_t announced_ = 0;  // the Content-Length, 0 when there is none
+  // While a read goes straight into the body: where its unfilled room begins.
+  std::optional<std::size_t> space_;
   // The transfer being reported: the whole body, or the current chunk.
   bool reporting_ = false;
   std::int64_t transfer_bytes_ = 0;

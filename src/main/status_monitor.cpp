@@ -11,22 +11,56 @@
 namespace vel {
 
 void StatusMonitor::Refresh() {
+  ReadKeyIfChanged();
   CopyStatusRows();
-  widgets_.Status().SetPanelText(status_panel::kServiceVersion, settings_.Read(settings::value::kVersion));
+  StatusBar& status = widgets_.Status();
+  if (status.PanelText(status_panel::kServiceVersion) != values_.version.Text()) {
+    status.SetPanelText(status_panel::kServiceVersion, values_.version.Text());
+  }
   const std::uint32_t state = ServiceState();
   ApplyServiceState(state);
-  if (sources_.observe) sources_.observe(state, settings_.Read(settings::value::kCriticalError));
+  if (sources_.observe) sources_.observe(state, values_.critical_error.Text());
   ShowOneOffMessage();
 }
 
+const std::string& StatusMonitor::KeyValue::Text() const {
+  if (failure) std::rethrow_exception(failure);
+  return text;
+}
+
+StatusMonitor::KeyValue StatusMonitor::ReadValue(const char* name) {
+  try {
+    return {settings_.Read(name), nullptr};
+  } catch (const Failure&) {
+    values_read_ = false;
+    return {{}, std::current_exception()};
+  }
+}
+
+void StatusMonitor::ReadKeyIfChanged() {
+  const bool changed = settings_.ChangedSinceLastAsked();
+  if (values_read_ && !changed) return;
+  values_read_ = true;
+  const auto& rows = MainFormLayout().grid_rows;
+  values_.rows.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].value_name != nullptr) values_.rows[i] = ReadValue(rows[i].value_name);
+  }
+  values_.version = ReadValue(settings::value::kVersion);
+  values_.critical_error = ReadValue(settings::value::kCriticalError);
+  values_.one_off_message = ReadValue(settings::value::kOneOffMessage);
+}
+
 // Rows are written by their number: a row the operator dragged elsewhere still gets the value
-// that belongs to its position.
+// that belongs to its position. A cell that already shows its value is left alone.
 void StatusMonitor::CopyStatusRows() {
   const auto& rows = MainFormLayout().grid_rows;
   ValueGrid& grid = widgets_.Grid();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].value_name == nullptr) continue;
-    grid.SetCell(1, static_cast<int>(i) + 1, settings_.Read(rows[i].value_name));
+    const int row = static_cast<int>(i) + 1;
+    const std::string& text = values_.rows[i].Text();
+    if (grid.Cell(1, row) != text) grid.SetCell(1, row, text);
   }
 }
 
@@ -51,7 +85,9 @@ void StatusMonitor::ApplyServiceState(std::uint32_t state) {
   const Look look = state == service_state::kNotInstalled ? Look{"Не установлен", tray_image::kNotInstalled}
                     : state == service_state::kRunning    ? Look{"Работает", tray_image::kRunning}
                                                           : Look{"Остановлен", tray_image::kStopped};
-  widgets_.Status().SetPanelText(status_panel::kServiceState, look.text);
+  StatusBar& status = widgets_.Status();
+  if (status.PanelText(status_panel::kServiceState) != look.text)
+    status.SetPanelText(status_panel::kServiceState, look.text);
   if (sources_.show_tray_image) sources_.show_tray_image(look.image);
 }
 
@@ -59,14 +95,15 @@ void StatusMonitor::ApplyServiceState(std::uint32_t state) {
 // not show the same message again. On a key opened only for reading it cannot be emptied: the
 // message and the failure come once, not at every tick, or the panel could not be used.
 void StatusMonitor::ShowOneOffMessage() {
-  if (settings_.Read(settings::value::kOneOffMessage).empty()) {
+  if (values_.one_off_message.Text().empty()) {
     uncleared_message_.reset();
     return;
   }
-  const std::string message = settings_.Read(settings::value::kOneOffMessage);
+  const std::string message = values_.one_off_message.Text();
   if (message == uncleared_message_) return;
   try {
     settings_.Write(settings::value::kOneOffMessage, "");
+    values_.one_off_message = {};  // what the key now holds (and the write makes it read again)
   } catch (const Failure&) {
     uncleared_message_ = message;
     sources_.dialogs.Message(message, kOneOffMessageCaption);

@@ -1,10 +1,13 @@
 #pragma once
 // Once a second: copies what the booking service writes into the settings key onto the status
 // page, works out the service's state for the status bar and the tray picture, and shows a
-// one-off message the service left for the operator.
+// one-off message the service left for the operator. The key's values are read again only when
+// the system says the key changed; the window gets what a full read would give it.
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -46,6 +49,22 @@ class StatusMonitor {
   std::uint32_t ServiceState();
 
  private:
+  // A value as read, or the failure its read gave; the failure is raised where a full refresh
+  // would have read the value.
+  struct KeyValue {
+    std::string text;
+    std::exception_ptr failure;
+    const std::string& Text() const;
+  };
+  // The key's values the refresh shows, read once per change of the key.
+  struct KeyValues {
+    std::vector<KeyValue> rows;  // by grid row, empty for a row without a value
+    KeyValue version;
+    KeyValue critical_error;
+    KeyValue one_off_message;
+  };
+  KeyValue ReadValue(const char* name);
+  void ReadKeyIfChanged();
   void CopyStatusRows();
   void ApplyServiceState(std::uint32_t state);
   void ShowOneOffMessage();
@@ -55,6 +74,8 @@ class StatusMonitor {
   StatusSources sources_;
   // A message shown while the key refused to let it be emptied.
   std::optional<std::string> uncleared_message_;
+  KeyValues values_;
+  bool values_read_ = false;  // a read that failed is done again at the next tick
 };
 
 }  // namespace vel

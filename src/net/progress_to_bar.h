@@ -1,7 +1,10 @@
 #pragma once
 // The client's progress shown on the window's progress bar, the window repainted at once
-// because a transfer blocks its message loop.
+// because a transfer blocks its message loop. The bar is given a position only when its picture
+// changes: a bar a hundred pixels wide shows a download of thousands of blocks in at most a
+// hundred steps, and every position it is given costs a paint.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "http/progress.h"
@@ -17,9 +20,8 @@ class ProgressToBar final : public http::ProgressSink {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   // Repainting the whole window costs milliseconds (tens under Wine), a block of 32 KiB on a
-  // fast line far less: the bar takes every position (and paints itself), the rest of the
-  // window is repainted once this long has passed since the transfer began or was last
-  // repainted.
+  // fast line far less: the window is repainted once this long has passed since the transfer
+  // began or was last repainted.
   static constexpr std::chrono::milliseconds kRepaintInterval{200};
 
   ProgressToBar(
@@ -36,6 +38,8 @@ class ProgressToBar final : public http::ProgressSink {
   MainWindow& window_;
   std::function<TimePoint()> now_;
   TimePoint last_repaint_{};
+  std::int64_t total_ = 0;
+  std::int64_t shown_ = 0;  // the position the bar was last given
 };
 
 }  // namespace vel::net

@@ -30,6 +30,11 @@ class RegistryKey {
   virtual RegistryRead Read(std::string_view name) = 0;
   // Stores a REG_SZ value; false when the system refused.
   virtual bool WriteString(std::string_view name, std::string_view text) = 0;
+  // Whether any value of the key may have changed (or the key gone) since the last call; the
+  // first call says yes. The system's notification is armed again before the answer, so a
+  // change made while the caller reads shows at the next call. A key the system cannot watch
+  // always says yes.
+  virtual bool ChangedSinceLastAsked() { return true; }
 };
 
 enum class RegistryAccess { kRead, kFull };

@@ -35,7 +35,22 @@ class ProgressBar {
   virtual void SetVisible(bool visible) = 0;
   virtual void SetRange(long long maximum) = 0;
   virtual void SetPosition(long long position) = 0;
+  // Pixels the bar fills from empty to full at its current size.
+  virtual int Width() const = 0;
 };
+
+// The pixels of `width` a bar with `maximum` fills at `position`, rounded to the nearest as the
+// common control rounds (MulDiv); a bar with no range stays empty.
+inline int FilledWidth(long long position, long long maximum, int width) {
+  if (maximum <= 0 || width <= 0 || position <= 0) return 0;
+  if (position >= maximum) return width;
+  // Keeps position * width within 63 bits for any total a download can have.
+  while (maximum > (1LL << 40)) {
+    maximum >>= 1;
+    position >>= 1;
+  }
+  return static_cast<int>((2 * position * width + maximum) / (2 * maximum));
+}
 
 // Multi-line text box.
 class TextBox {

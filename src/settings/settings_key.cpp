@@ -1,5 +1,7 @@
 #include "settings/settings_key.h"
 
+#include <utility>
+
 #include "platform/failure.h"
 
 namespace vel {
@@ -34,6 +36,11 @@ std::string ReadStringValue(RegistryKey& key, std::string_view name) {
 std::string SettingsKey::Read(std::string_view name) {
   if (!key_) return {};
   return ReadStringValue(*key_, name);
+}
+
+bool SettingsKey::ChangedSinceLastAsked() {
+  if (!key_) return std::exchange(never_asked_, false);
+  return key_->ChangedSinceLastAsked();
 }
 
 void SettingsKey::Write(std::string_view name, std::string_view text) {

@@ -20,9 +20,13 @@ class SettingsKey {
   bool IsOpen() const { return key_ != nullptr; }
   std::string Read(std::string_view name);
   void Write(std::string_view name, std::string_view text);
+  // Whether a value may have changed since the last call (RegistryKey::ChangedSinceLastAsked);
+  // a key that could not be opened never changes.
+  bool ChangedSinceLastAsked();
 
  private:
   std::unique_ptr<RegistryKey> key_;
+  bool never_asked_ = true;
 };
 
 // Reads one string value of an open key with the same rules as the settings key.

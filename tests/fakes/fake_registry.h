@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/call_faults.h"
@@ -36,10 +37,19 @@ class FakeRegistry : public Registry {
   std::map<std::string, Values, std::less<>> keys;
   std::vector<std::string> reads;  // value names in the order they were read
   std::vector<std::pair<std::string, std::string>> writes;
+  // Called after every read; a test can change the key here as a concurrent writer would.
+  std::function<void(const std::string& name)> after_read;
   // Called after every write; a test can change the key here as a concurrent writer would.
   std::function<void(const std::string& name)> after_write;
 
   std::vector<std::pair<std::string, RegistryAccess>> opens;
+  // With notifications, a key says it changed only after a write to it (SetString, a write
+  // through a key, or Touch for a test that edits `keys` by hand); without, it always does, as a
+  // key the system cannot watch.
+  bool notifies = false;
+  std::map<std::string, int, std::less<>> versions;
+  int change_checks = 0;
+  void Touch(std::string_view path) { ++versions[std::string(path)]; }
 
   std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
     opens.emplace_back(path, access);
@@ -51,11 +61,12 @@ class FakeRegistry : public Registry {
       if (!create) return nullptr;
       it = keys.emplace(std::string(path), Values{}).first;
     }
-    return std::make_unique<Key>(*this, it->second, access);
+    return std::make_unique<Key>(*this, it->first, it->second, access);
   }
 
   void SetString(std::string_view path, std::string_view name, std::string_view text) {
     keys[std::string(path)][std::string(name)] = {reg_type::kString, std::string(text)};
+    Touch(path);
   }
 
  private:
@@ -63,10 +74,17 @@ class FakeRegistry : public Registry {
 
   class Key : public RegistryKey {
    public:
-    Key(FakeRegistry& registry, Values& values, RegistryAccess access)
-        : registry_(registry), values_(values), access_(access) {}
+    Key(FakeRegistry& registry, const std::string& path, Values& values, RegistryAccess access)
+        : registry_(registry), path_(path), values_(values), access_(access) {}
     RegistryRead Read(std::string_view name) override {
       registry_.reads.emplace_back(name);
+      struct AfterRead {
+        FakeRegistry& registry;
+        std::string name;
+        ~AfterRead() {
+          if (registry.after_read) registry.after_read(name);
+        }
+      } after{registry_, std::string(name)};
       if (registry_.Fails("read " + std::string(name)) || registry_.growing_values.contains(name)) {
         return {RegistryRead::Status::kGrew, reg_type::kString, {}};
       }
@@ -78,13 +96,25 @@ class FakeRegistry : public Registry {
       if (registry_.Fails("write " + std::string(name))) return false;
       if (access_ == RegistryAccess::kRead || registry_.refused_writes.contains(name)) return false;
       values_[std::string(name)] = {reg_type::kString, std::string(text)};
+      registry_.Touch(path_);
       registry_.writes.emplace_back(name, text);
       if (registry_.after_write) registry_.after_write(std::string(name));
       return true;
     }
 
+    // Armed again at the answer, as the real notification is: a write while the caller reads
+    // shows at the next call.
+    bool ChangedSinceLastAsked() override {
+      ++registry_.change_checks;
+      if (!registry_.notifies) return true;
+      const int now = registry_.versions[path_];
+      return std::exchange(seen_, now) != now;
+    }
+
    private:
     FakeRegistry& registry_;
+    std::string path_;
+    int seen_ = -1;
     Values& values_;
     RegistryAccess access_;
   };

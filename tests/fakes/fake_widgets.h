@@ -42,6 +42,7 @@ class FakeProgressBar : public ProgressBar {
  public:
   bool visible = false;
   long long maximum = 0, position = 0;
+  int width = 95;  // the designed 97 pixels less the frame
   std::vector<std::string> log;
   void SetVisible(bool v) override {
     visible = v;
@@ -55,6 +56,7 @@ class FakeProgressBar : public ProgressBar {
     position = p;
     log.push_back("position " + std::to_string(p));
   }
+  int Width() const override { return width; }
 };
 
 class FakeTextBox : public TextBox {

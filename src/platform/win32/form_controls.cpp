@@ -4,6 +4,8 @@
 #include <climits>
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include "platform/win32/unicode.h"
 #include "platform/win32/window_text.h"
@@ -46,6 +48,18 @@ void ProgressControl::SetRange(long long maximum) {
 
 void ProgressControl::SetPosition(long long position) {
   SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position / divisor_), 0);
+}
+
+int ProgressControl::Width() const {
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  RECT bar = client;
+  if (HTHEME theme = GetWindowTheme(hwnd_)) {
+    GetThemeBackgroundContentRect(theme, nullptr, PP_BAR, 0, &client, &bar);
+  } else {
+    InflateRect(&bar, -1, -1);
+  }
+  return std::max(0, static_cast<int>(bar.right - bar.left));
 }
 
 MemoControl::MemoControl(HWND hwnd) : hwnd_(hwnd) { SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0); }

@@ -44,6 +44,8 @@ class ProgressControl : public ProgressBar {
   // The control counts in int: larger totals are scaled down.
   void SetRange(long long maximum) override;
   void SetPosition(long long position) override;
+  // The client area less the frame the control draws inside it (or its theme's content rect).
+  int Width() const override;
 
  private:
   HWND hwnd_;

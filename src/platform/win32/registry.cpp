@@ -44,8 +44,27 @@ class Win32RegistryKey : public RegistryKey {
                           bytes) == ERROR_SUCCESS;
   }
 
+  // An event the system signals on any change of a value (or of the key's subkeys, or its
+  // deletion); one notification per arming.
+  // Wine does not signal a key's deletion: a quiet key is asked whether it is still there.
+  bool ChangedSinceLastAsked() override {
+    if (armed_ && WaitForSingleObject(changed_.get(), 0) == WAIT_TIMEOUT &&
+        RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_KEY_DELETED) {
+      return false;
+    }
+    if (!changed_) changed_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!changed_) return true;
+    ResetEvent(changed_.get());
+    armed_ = RegNotifyChangeKeyValue(key_.get(), FALSE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                     changed_.get(), TRUE) == ERROR_SUCCESS;
+    return true;
+  }
+
  private:
   UniqueHkey key_;
+  UniqueHandle changed_;
+  bool armed_ = false;
 };
 
 }  // namespace

@@ -205,5 +205,125 @@ TEST_F(StatusMonitorTest, OneOffMessageOnAReadOnlyKeyIsShownOnceWithItsFailure) 
   EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "Второе");
 }
 
+// With the key watched, a tick reads the settings key's values only after it changed, and the
+// window shows what a full read would.
+class WatchedKeyTest : public StatusMonitorTest {
+ protected:
+  WatchedKeyTest() {
+    registry.notifies = true;
+    Register();
+    services.statuses = {testing::Status(service_state::kRunning)};
+    registry.SetString(kKey, "id", "1");
+    registry.SetString(kKey, "version", "27");
+  }
+  // The settings key's values read by one tick (the registration key is read at every tick).
+  std::vector<std::string> SettingsReadsOfATick() {
+    const std::size_t before = registry.reads.size();
+    Monitor().Refresh();
+    std::vector<std::string> read(registry.reads.begin() + static_cast<std::ptrdiff_t>(before), registry.reads.end());
+    std::erase(read, "DisplayName");
+    return read;
+  }
+  std::string Failing() {
+    try {
+      Monitor().Refresh();
+      return {};
+    } catch (const Failure& failure) {
+      return failure.what();
+    }
+  }
+};
+
+TEST_F(WatchedKeyTest, AnUnchangedKeyIsNotReadAgainAndTheWindowStaysAsItWas) {
+  EXPECT_EQ(SettingsReadsOfATick().size(), 19u);  // 16 rows, version, critical error, message
+  EXPECT_TRUE(SettingsReadsOfATick().empty());
+  EXPECT_TRUE(SettingsReadsOfATick().empty());
+  EXPECT_EQ(widgets.grid.cells[1][1], "1");
+  EXPECT_EQ(widgets.status.PanelText(3), "27");
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  EXPECT_EQ(images, (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(WatchedKeyTest, AValueChangedTwiceBetweenTwoTicksShowsItsLastText) {
+  Monitor().Refresh();
+  registry.SetString(kKey, "id", "2");
+  registry.SetString(kKey, "id", "3");
+  registry.SetString(kKey, "version", "28");
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.grid.cells[1][1], "3");
+  EXPECT_EQ(widgets.status.PanelText(3), "28");
+  registry.SetString(kKey, "id", "4");
+  registry.SetString(kKey, "id", "3");  // back to what is shown: still read, still right
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.grid.cells[1][1], "3");
+}
+
+// The watch is armed again before the values are read: a value the service writes while the tick
+// reads the key is shown at the next tick, not lost until some later change.
+TEST_F(WatchedKeyTest, AChangeWhileTheTickReadsShowsAtTheNextTick) {
+  registry.after_read = [this](const std::string& name) {
+    if (name == "path") {
+      registry.after_read = nullptr;
+      registry.SetString(kKey, "id", "written meanwhile");
+    }
+  };
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.grid.cells[1][1], "1");  // read before the write
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.grid.cells[1][1], "written meanwhile");
+}
+
+// A full refresh writes every row at every tick: a cell changed behind the monitor's back (a row
+// the operator dragged here) gets its value back although the key did not change.
+TEST_F(WatchedKeyTest, ACellChangedInTheWindowGetsItsValueBackWithTheKeyUnchanged) {
+  Monitor().Refresh();
+  widgets.grid.cells[1][1] = "Число пациентов";
+  widgets.status.SetPanelText(3, "");
+  EXPECT_TRUE(SettingsReadsOfATick().empty());
+  EXPECT_EQ(widgets.grid.cells[1][1], "1");
+  EXPECT_EQ(widgets.status.PanelText(3), "27");
+}
+
+// A value that cannot be read fails every tick, as it does when every tick reads the key.
+TEST_F(WatchedKeyTest, AFailedReadIsReadAndFailsAgainAtTheNextTick) {
+  registry.keys[kKey]["record_cnt"] = {reg_type::kDword, std::string("\x02\0\0\0", 4)};
+  registry.Touch(kKey);
+  for (int tick = 0; tick < 3; ++tick) {
+    EXPECT_EQ(Failing(), "Invalid data type for 'record_cnt'") << tick;
+    EXPECT_EQ(widgets.grid.cells[1][1], "1");
+  }
+  registry.SetString(kKey, "record_cnt", "5");
+  EXPECT_EQ(Failing(), "");
+  EXPECT_EQ(widgets.grid.cells[4][1], "5");
+}
+
+TEST_F(WatchedKeyTest, TheOneOffMessageIsShownOnceAndTheSameTextAgainWhenTheServiceWritesItAgain) {
+  registry.SetString(kKey, "sysmessage", "Обновите клиент!");
+  for (int tick = 0; tick < 3; ++tick) Monitor().Refresh();
+  EXPECT_EQ(dialogs.Texts("message"), (std::vector<std::string>{"Обновите клиент!"}));
+  EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "");
+  registry.SetString(kKey, "sysmessage", "Обновите клиент!");
+  Monitor().Refresh();
+  Monitor().Refresh();
+  EXPECT_EQ(dialogs.Texts("message"), (std::vector<std::string>{"Обновите клиент!", "Обновите клиент!"}));
+}
+
+// The settings key's watch says nothing about the service: its registration and the manager are
+// asked at every tick, so a service installed, removed or registered again between two ticks
+// shows at once.
+TEST_F(WatchedKeyTest, AServiceInstalledRemovedOrRegisteredAgainShowsAtTheNextTick) {
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  registry.keys.erase(kRegistration);
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Не установлен");
+  Register();
+  services.statuses = {testing::Status(service_state::kStopped)};
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+  EXPECT_EQ(images, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(services.open_handles, 0);
+}
+
 }  // namespace
 }  // namespace vel

@@ -171,6 +171,58 @@ TEST_F(FormWindowTest, CancelledSessionEndLeavesTheWindow) {
   EXPECT_TRUE(IsWindow(window.Handle()));
 }
 
+// The bar's picture as the control paints it, row by row.
+std::vector<COLORREF> BarPicture(HWND bar) {
+  RECT client{};
+  GetClientRect(bar, &client);
+  HDC screen = GetDC(bar);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) pixels.push_back(GetPixel(memory, x, y));
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(bar, screen);
+  return pixels;
+}
+
+// The adapter gives the bar a position only when the filled width changes: that must be exactly
+// when the control's own picture changes, at the designed size and at another one.
+TEST_F(FormWindowTest, TheBarsPictureChangesExactlyWhenItsFilledWidthDoes) {
+  HWND bar = window.ProgressBarHandle();
+  ProgressBar& progress = window.Progress();
+  progress.SetVisible(true);
+  RECT place{};
+  GetWindowRect(bar, &place);
+  for (int width : {static_cast<int>(place.right - place.left), 40}) {
+    SCOPED_TRACE(width);
+    SetWindowPos(bar, nullptr, 0, 0, width, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_GT(progress.Width(), 0);
+    ASSERT_LE(progress.Width(), width);
+    constexpr long long kTotal = 1000;
+    progress.SetRange(kTotal);
+    progress.SetPosition(0);
+    std::vector<COLORREF> before = BarPicture(bar);
+    int changes = 0;
+    for (long long position = 1; position <= kTotal; ++position) {
+      progress.SetPosition(position);
+      std::vector<COLORREF> now = BarPicture(bar);
+      const bool filled_changed =
+          FilledWidth(position, kTotal, progress.Width()) != FilledWidth(position - 1, kTotal, progress.Width());
+      EXPECT_EQ(now != before, filled_changed) << "at " << position;
+      changes += filled_changed;
+      before = std::move(now);
+    }
+    EXPECT_EQ(changes, progress.Width());
+  }
+  progress.SetVisible(false);
+}
+
 TEST_F(FormWindowTest, TForm1TogglesTheRealWindowIntoTheCorner) {
   fakes::FakeDialogs dialogs;
   Win32Registry registry;

@@ -110,5 +110,49 @@ TEST_F(RealRegistryTest, OpenWithoutCreateLeavesAMissingKeyMissing) {
   EXPECT_FALSE(ExistsInView(KEY_WOW64_32KEY));
 }
 
+// The system's notification may reach the key a moment after the write that caused it.
+bool ChangeReported(RegistryKey& key) {
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (!key.ChangedSinceLastAsked()) {
+    if (GetTickCount64() > deadline) return false;
+    SleepEx(1, FALSE);
+  }
+  return true;
+}
+
+TEST_F(RealRegistryTest, AWatchedKeySaysWhenItsValuesChangedAndOnlyThen) {
+  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->ChangedSinceLastAsked());  // the first time: nothing was read yet
+  EXPECT_FALSE(key->ChangedSinceLastAsked());
+  EXPECT_FALSE(key->ChangedSinceLastAsked());
+  // Written twice by another program between two questions: one answer, then quiet again.
+  ASSERT_EQ(RunReg(L"add HKLM\\Software\\VelServerTest /reg:32 /f /v id /d first"), 0);
+  ASSERT_EQ(RunReg(L"add HKLM\\Software\\VelServerTest /reg:32 /f /v id /d second"), 0);
+  EXPECT_TRUE(ChangeReported(*key));
+  EXPECT_EQ(ReadStringValue(*key, "id"), "second");
+  EXPECT_FALSE(key->ChangedSinceLastAsked());
+  // A write right after the question, while the caller reads, is reported next time.
+  const wchar_t text[] = L"third";
+  SetRaw(L"id", REG_SZ, text, sizeof text);
+  EXPECT_TRUE(ChangeReported(*key));
+  EXPECT_EQ(ReadStringValue(*key, "id"), "third");
+  // The key's own writes count too: the monitor empties the one-off message through it.
+  ASSERT_TRUE(key->WriteString("sysmessage", ""));
+  EXPECT_TRUE(ChangeReported(*key));
+  EXPECT_FALSE(key->ChangedSinceLastAsked());
+}
+
+TEST_F(RealRegistryTest, AWatchedKeyThatIsDeletedSaysSoAndReadsEmpty) {
+  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->WriteString("id", "77"));
+  EXPECT_TRUE(key->ChangedSinceLastAsked());
+  EXPECT_FALSE(key->ChangedSinceLastAsked());
+  Remove();
+  EXPECT_TRUE(ChangeReported(*key));
+  EXPECT_EQ(ReadStringValue(*key, "id"), "");
+}
+
 }  // namespace
 }  // namespace vel::win32
