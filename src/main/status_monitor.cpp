@@ -74,7 +74,7 @@ std::uint32_t StatusMonitor::ServiceState() {
     display_name = ReadStringValue(*key, contract::kDisplayNameValue);
   }
   if (display_name.empty()) return service_state::kNotInstalled;
-  return srv::ServiceState(sources_.services, contract::kServiceName);
+  return service_query_.State();
 }
 
 void StatusMonitor::ApplyServiceState(std::uint32_t state) {

@@ -13,7 +13,9 @@
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/widgets.h"
+#include "service/contract.h"
 #include "settings/settings_key.h"
+#include "srv/service_control.h"
 
 namespace vel {
 
@@ -72,6 +74,7 @@ class StatusMonitor {
   SettingsKey& settings_;
   FormWidgets& widgets_;
   StatusSources sources_;
+  srv::ServiceStateQuery service_query_{sources_.services, contract::kServiceName};
   // A message shown while the key refused to let it be emptied.
   std::optional<std::string> uncleared_message_;
   KeyValues values_;

@@ -15,6 +15,21 @@ std::uint32_t ServiceState(ServiceManager& scm, std::string_view name) {
   return status ? status->state : service_state::kStopped;
 }
 
+// A refusal on the kept handle may be the handle's own (the manager started again): the question
+// is put once more on a fresh one, which is then kept.
+std::uint32_t ServiceStateQuery::State() {
+  for (const bool fresh : {!manager_, true}) {
+    if (fresh) manager_ = OpenManagerHandle(scm_, service_access::kManagerConnect);
+    if (!manager_) return service_state::kStopped;
+    const ScmHandle service = OpenServiceHandle(scm_, manager_, name_, service_access::kQueryStatus);
+    if (service) {
+      if (const auto status = scm_.QueryStatus(service.get())) return status->state;
+    }
+    if (fresh) break;
+  }
+  return service_state::kStopped;
+}
+
 bool ServiceStart(ServiceManager& scm, std::string_view name) {
   std::uint32_t last_seen = service_state::kStopped;
   const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);

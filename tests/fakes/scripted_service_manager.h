@@ -41,19 +41,24 @@ class ScriptedServiceManager final : public ServiceManager {
   std::vector<std::uint32_t> sleeps;
   std::size_t queries = 0;
   int open_handles = 0;
+  int open_service_handles = 0;
+
+  // The manager restarted: handles opened before refuse every call.
+  void Restart() { ++generation_; }
   std::chrono::milliseconds now{5'000};
 
   ScmRawHandle OpenManager(std::uint32_t access) override {
     journal.push_back("OpenManager " + std::to_string(access));
     if (Fails("OpenManager") || !manager_opens) return 0;
     ++open_handles;
-    return kManager;
+    return CurrentManager();
   }
 
   ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     journal.push_back("OpenService " + std::string(name) + " " + std::to_string(access));
-    if (Fails("OpenService") || manager != kManager || !service_installed) return 0;
+    if (Fails("OpenService") || manager != CurrentManager() || !service_installed) return 0;
     ++open_handles;
+    ++open_service_handles;
     return kService;
   }
 
@@ -80,8 +85,10 @@ class ScriptedServiceManager final : public ServiceManager {
   }
 
   void Close(ScmRawHandle handle) override {
-    journal.push_back(handle == kManager ? "Close manager" : handle == kService ? "Close service" : "Close ?");
+    const bool manager = handle % kGeneration == kManager;
+    journal.push_back(manager ? "Close manager" : handle == kService ? "Close service" : "Close ?");
     --open_handles;
+    if (handle == kService) --open_service_handles;
   }
 
   void SleepMs(std::uint32_t ms) override {
@@ -92,7 +99,10 @@ class ScriptedServiceManager final : public ServiceManager {
   std::chrono::milliseconds MonotonicNow() override { return now; }
 
  private:
+  static constexpr ScmRawHandle kGeneration = 0x100;
+  ScmRawHandle CurrentManager() const { return kManager + kGeneration * generation_; }
   bool Fails(std::string_view call) { return faults != nullptr && faults->Fails(call); }
+  ScmRawHandle generation_ = 0;
 };
 
 }  // namespace vel::testing

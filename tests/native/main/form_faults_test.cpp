@@ -68,7 +68,9 @@ TEST(FormFaults, EveryFailedCallIsShownAtMostOnceAndThePanelCarriesOn) {
     const std::vector<std::string> errors = panel.dialogs.Texts("error");
     EXPECT_LE(errors.size(), 1u);
     for (const std::string& text : errors) EXPECT_TRUE(IsOurFailureText(text)) << text;
-    EXPECT_EQ(panel.services.open_handles, 0);
+    // No service handle outlives its call; the status monitor keeps at most its manager's.
+    EXPECT_EQ(panel.services.open_service_handles, 0);
+    EXPECT_LE(panel.services.open_handles, 1);
 
     // With nothing failing any more, the timer fills the status again.
     panel.faults.fail_at.reset();

@@ -29,6 +29,8 @@ class MonitorRig {
     }
     return *monitor_;
   }
+  // Ends the monitor as the window's end does; what it kept is closed.
+  void EndMonitor() { monitor_.reset(); }
   void Register(const char* display_name = "Запись на прием (служба)") {
     registry.SetString(kRegistration, "DisplayName", display_name);
   }
@@ -117,8 +119,10 @@ TEST(StatusMonitor, ServiceStateFromRegistrationAndManager) {
     EXPECT_EQ(rig.images, std::vector<int>{row.image});
     EXPECT_EQ(!rig.services.journal.empty(), row.manager_asked);
     EXPECT_EQ(rig.widgets.grid.cells[1][1], row.id_shown);
-    EXPECT_EQ(rig.services.open_handles, 0);
+    EXPECT_EQ(rig.services.open_service_handles, 0);
     EXPECT_TRUE(rig.dialogs.shown.empty());
+    rig.EndMonitor();
+    EXPECT_EQ(rig.services.open_handles, 0);
   }
 }
 
@@ -322,7 +326,27 @@ TEST_F(WatchedKeyTest, AServiceInstalledRemovedOrRegisteredAgainShowsAtTheNextTi
   Monitor().Refresh();
   EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
   EXPECT_EQ(images, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(services.open_service_handles, 0);
+  EndMonitor();
   EXPECT_EQ(services.open_handles, 0);
+}
+
+// The manager's handle is kept between ticks, the service's is not: a quiet tick opens the
+// service, asks and closes it; a service removed and installed again in the manager shows at once.
+TEST_F(WatchedKeyTest, AQuietTickAsksTheManagerOnItsKeptHandle) {
+  Monitor().Refresh();
+  services.journal.clear();
+  Monitor().Refresh();
+  EXPECT_EQ(services.journal, (std::vector<std::string>{"OpenService vizazozora 4", "Query", "Close service"}));
+  services.service_installed = false;
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+  services.service_installed = true;
+  services.Restart();
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  EXPECT_EQ(images, (std::vector<int>{1, 1, 2, 1}));
+  EXPECT_EQ(services.open_service_handles, 0);
 }
 
 }  // namespace

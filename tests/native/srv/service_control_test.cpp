@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +257,100 @@ TEST(ServiceStop, ManagerFailureOpensNothingElse) {
   scm.manager_opens = false;
   EXPECT_FALSE(ServiceStop(scm, "VizAzozora"));
   EXPECT_THAT(scm.journal, ElementsAre("OpenManager 1"));
+}
+
+// The journal of one question put to a kept query.
+std::vector<std::string> JournalOf(ScriptedServiceManager& scm, ServiceStateQuery& query, std::uint32_t& state) {
+  const std::size_t before = scm.journal.size();
+  state = query.State();
+  return {scm.journal.begin() + static_cast<std::ptrdiff_t>(before), scm.journal.end()};
+}
+
+TEST(ServiceStateQuery, KeepsOnlyTheManagersHandleBetweenQuestions) {
+  ScriptedServiceManager scm;
+  scm.statuses = {Status(st::kRunning)};
+  {
+    ServiceStateQuery query(scm, "vizazozora");
+    std::uint32_t state = 0;
+    EXPECT_THAT(JournalOf(scm, query, state),
+                ElementsAre("OpenManager 1", "OpenService vizazozora 4", "Query", "Close service"));
+    EXPECT_EQ(state, st::kRunning);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_THAT(JournalOf(scm, query, state), ElementsAre("OpenService vizazozora 4", "Query", "Close service"));
+      EXPECT_EQ(state, st::kRunning);
+      EXPECT_EQ(scm.open_service_handles, 0);
+      EXPECT_EQ(scm.open_handles, 1);
+    }
+  }
+  EXPECT_EQ(scm.open_handles, 0);
+  EXPECT_EQ(scm.journal.back(), "Close manager");
+}
+
+// Whatever happened to the service between two questions, the answer is a one-off query's.
+TEST(ServiceStateQuery, AnswersAsAOneOffQueryAfterEveryChangeBetweenQuestions) {
+  struct Step {
+    const char* name;
+    std::function<void(ScriptedServiceManager&)> change;
+    std::uint32_t expected;
+  };
+  const Step steps[] = {
+      {"stopped from outside", [](auto& scm) { scm.statuses = {Status(st::kStopped)}; }, st::kStopped},
+      {"started from outside", [](auto& scm) { scm.statuses = {Status(st::kStartPending)}; }, st::kStartPending},
+      {"running", [](auto& scm) { scm.statuses = {Status(st::kRunning)}; }, st::kRunning},
+      {"removed", [](auto& scm) { scm.service_installed = false; }, st::kStopped},
+      {"still removed", [](auto&) {}, st::kStopped},
+      {"installed again, stopped",
+       [](auto& scm) {
+         scm.service_installed = true;
+         scm.statuses = {Status(st::kStopped)};
+       },
+       st::kStopped},
+      {"manager restarted", [](auto& scm) { scm.statuses = {Status(st::kRunning)}, scm.Restart(); }, st::kRunning},
+      {"after the restart", [](auto&) {}, st::kRunning},
+      {"status cannot be read", [](auto& scm) { scm.statuses = {kQueryFails}; }, st::kStopped},
+      {"manager refuses", [](auto& scm) { scm.manager_opens = false, scm.Restart(); }, st::kStopped},
+      {"manager back", [](auto& scm) { scm.manager_opens = true, scm.statuses = {Status(st::kPaused)}; }, st::kPaused},
+  };
+  ScriptedServiceManager scm;
+  scm.statuses = {Status(st::kRunning)};
+  ServiceStateQuery query(scm, "vizazozora");
+  EXPECT_EQ(query.State(), st::kRunning);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(scm);
+    EXPECT_EQ(query.State(), step.expected);
+    ScriptedServiceManager one_off;
+    one_off.manager_opens = scm.manager_opens;
+    one_off.service_installed = scm.service_installed;
+    one_off.statuses = scm.statuses;
+    EXPECT_EQ(ServiceState(one_off, "vizazozora"), step.expected);
+    EXPECT_EQ(scm.open_service_handles, 0);
+    EXPECT_LE(scm.open_handles, 1);
+  }
+}
+
+// A refused call on the kept handle is not taken for the service's state: a fresh manager
+// answers at once, and is kept for the questions after.
+TEST(ServiceStateQuery, ARefusalOnTheKeptHandleIsAnsweredByAFreshManager) {
+  for (std::size_t n = 0; n < 2; ++n) {  // the kept handle's open and query
+    SCOPED_TRACE(n);
+    ScriptedServiceManager scm;
+    scm.statuses = {Status(st::kRunning)};
+    ServiceStateQuery query(scm, "vizazozora");
+    query.State();
+    fakes::CallFaults faults;
+    faults.fail_at = n;
+    scm.faults = &faults;
+    std::uint32_t state = 0;
+    const auto journal = JournalOf(scm, query, state);
+    EXPECT_EQ(state, st::kRunning);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Close manager"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "OpenManager 1"), 1);
+    EXPECT_EQ(scm.open_service_handles, 0);
+    EXPECT_EQ(scm.open_handles, 1);
+    EXPECT_THAT(JournalOf(scm, query, state), ElementsAre("OpenService vizazozora 4", "Query", "Close service"));
+    EXPECT_EQ(state, st::kRunning);
+  }
 }
 
 }  // namespace
