@@ -131,6 +131,40 @@ TEST_F(StatusMonitorStandInTest, FollowsTheServiceFromNotInstalledToRunningAndSt
   EXPECT_THAT(dialogs.Texts("error"), ElementsAre());
 }
 
+// The panel keeps the manager's handle between ticks, never the service's: the service can be
+// started, stopped, removed and installed again from outside while the panel runs, and the next
+// tick shows what is there. Each change is made with no tick in between.
+TEST_F(StatusMonitorStandInTest, FollowsChangesMadeFromOutsideBetweenTwoTicks) {
+  const standin::InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  ASSERT_TRUE(RefreshShows("Остановлен", tray_image::kStopped)) << State();
+  const auto scm = win32::NewSystemServiceManager();
+
+  ASSERT_TRUE(srv::ServiceStart(*scm, contract::kServiceName));
+  EXPECT_TRUE(RefreshShows("Работает", tray_image::kRunning)) << State();
+  ASSERT_TRUE(srv::ServiceStop(*scm, contract::kServiceName));
+  EXPECT_TRUE(RefreshShows("Остановлен", tray_image::kStopped)) << State();
+
+  // Removed while running and installed again: a handle the panel kept would leave the old one
+  // marked for deletion and the installation would fail.
+  ASSERT_TRUE(srv::ServiceStart(*scm, contract::kServiceName));
+  ASSERT_TRUE(RefreshShows("Работает", tray_image::kRunning)) << State();
+  ASSERT_EQ(standin::RunStandIn(contract::kUninstallSwitch), 0);
+  ASSERT_EQ(standin::RunStandIn(contract::kInstallSwitch), 0);
+  EXPECT_TRUE(RefreshShows("Остановлен", tray_image::kStopped)) << State();
+
+  ASSERT_EQ(standin::RunStandIn(contract::kUninstallSwitch), 0);
+  EXPECT_TRUE(RefreshShows("Не установлен", tray_image::kNotInstalled)) << State();
+  ASSERT_EQ(standin::RunStandIn(contract::kInstallSwitch), 0);
+  ASSERT_TRUE(srv::ServiceStart(*scm, contract::kServiceName));
+  EXPECT_TRUE(RefreshShows("Работает", tray_image::kRunning)) << State();
+
+  ASSERT_EQ(standin::RunStandIn(contract::kUninstallSwitch), 0);
+  ASSERT_EQ(standin::RunStandIn(contract::kInstallSwitch), 0);
+  EXPECT_TRUE(RefreshShows("Остановлен", tray_image::kStopped)) << State();
+  EXPECT_THAT(dialogs.Texts("error"), ElementsAre());
+}
+
 // A status value of another type fails every refresh at its row: the state is no longer applied,
 // and its box does not pile up while it is open; once closed, the lasting fault shows again.
 TEST_F(StatusMonitorStandInTest, NonStringStatusValueFailsTheRefreshWithoutStackingBoxes) {
