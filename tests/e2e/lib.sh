@@ -63,10 +63,11 @@ stop_display() {
   xvfb_pid=""
 }
 
-# A fresh prefix named after the test, so nothing from other tests is in its registry.
+# A fresh prefix named after the test, so nothing from other tests is in its registry; a 32-bit
+# one (VEL_WINEARCH=win32) has its own name.
 fresh_prefix() {
   own_display
-  export VEL_WINEPREFIX="$root/build/e2e/$1"
+  export VEL_WINEPREFIX="$root/build/e2e/$1${VEL_WINEARCH:+-$VEL_WINEARCH}"
   end_wine "$VEL_WINEPREFIX"  # a run cut short may have left it going
   rm -rf "$VEL_WINEPREFIX"
   mkdir -p "$(dirname "$VEL_WINEPREFIX")"
