@@ -15,8 +15,7 @@ ServiceWatch::OwnCommand::~OwnCommand() {
   if (watch_.quiet_ && watch_.quiet_->settles == Settles::kWithCommand) watch_.quiet_.reset();
 }
 
-bool ServiceWatch::Settled(std::uint32_t state, std::chrono::steady_clock::time_point now) {
-  if (now - quiet_->since >= kSettleDeadline) return true;
+bool ServiceWatch::Settled(std::uint32_t state) {
   if (state != service_state::kRunning) quiet_->left_running = true;
   switch (quiet_->settles) {
     case Settles::kWithCommand:
@@ -36,13 +35,16 @@ std::vector<std::string> ServiceWatch::Observe(std::uint32_t state, const std::s
     critical_error_ = critical_error;
     return balloons;
   }
-  if (quiet_ && Settled(state, clock_())) quiet_.reset();
+  // A quiet past its deadline no longer covers this change; one that settles with it still does:
+  // the removal may go from running to not installed between two refreshes.
+  if (quiet_ && clock_() - quiet_->since >= kSettleDeadline) quiet_.reset();
   if (state != *state_) {
     if (*state_ == service_state::kRunning && !quiet_) {
       balloons.push_back(std::string(kServiceFellText) + " " + time_of_day_());
     }
     state_ = state;
   }
+  if (quiet_ && Settled(state)) quiet_.reset();
   if (critical_error != critical_error_) {
     if (!critical_error.empty()) balloons.push_back(critical_error);
     critical_error_ = critical_error;

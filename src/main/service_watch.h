@@ -51,7 +51,7 @@ class ServiceWatch {
     std::chrono::steady_clock::time_point since;
     bool left_running = false;
   };
-  bool Settled(std::uint32_t state, std::chrono::steady_clock::time_point now);
+  bool Settled(std::uint32_t state);
 
   Clock clock_;
   TimeOfDay time_of_day_;

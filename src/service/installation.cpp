@@ -17,11 +17,17 @@ std::string Net(const char* verb) { return contract::kNetCommand + " "s + verb +
 
 }  // namespace
 
+// `net stop` returns once the service reports stopped; its process may hold the program a few
+// seconds more. The deletion is tried again once a second until the file is gone, ten times at most.
 std::vector<ScriptLine> RemovalScript() {
+  const std::string program = contract::kProgramFile;
   return {
       Net("stop"),
-      contract::kProgramFile + " "s + contract::kUninstallSwitch,
-      "del "s + contract::kProgramFile,
+      program + " " + contract::kUninstallSwitch,
+      "set tries=0",
+      ":delete_program",
+      "del " + program,
+      "if exist " + program + " if %tries% lss 10 (set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)",
       DeleteItself(contract::kRemovalScript),
   };
 }

@@ -193,6 +193,29 @@ stop_demo_servers() {
   demo_server_pids=()
 }
 
+# Lets the panel refresh COUNT times, each seen in the grid's row 11 (`query_in`): a balloon
+# asked for before them has reached Wine's tray, which creates it two seconds after the request.
+refreshes() {
+  local n
+  for n in $(seq 1 "$1"); do
+    wine_run reg add 'HKLM\Software\VelServer' /v query_in /t REG_SZ /d "метка $n" /f /reg:32 >/dev/null ||
+      fail "cannot write query_in"
+    wait_until 10 eval '[ "$(driver cell 1 11)" = "метка $n" ]' || fail "row 11 does not follow"
+  done
+}
+
+# How the stand-in service behaves from its next start on: NAME=MILLISECONDS values of its
+# control key (start_pending_ms, stop_pending_ms, linger_ms, fall_after_ms).
+standin_behaviour() {
+  local setting
+  for setting in "$@"; do
+    wine_run reg add 'HKLM\Software\VelServiceStandIn' /v "${setting%%=*}" /t REG_DWORD /d "${setting#*=}" /f \
+      /reg:32 >/dev/null || fail "cannot steer the stand-in: $setting"
+  done
+}
+# The slow pace: seconds in each pending state, and a process that lives on after "stopped".
+readonly kSlowStandIn=(start_pending_ms=3000 stop_pending_ms=3000 linger_ms=3000)
+
 # A test's own clean-up, run while the panel and the wineserver are still there (also after a
 # failure), and after them (what they used, such as servers on loopback).
 # The console window a script the panel launched runs in, by its title (cmd or the script).

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -54,6 +55,10 @@ class StatusReporter {
 
 StatusReporter g_reporter;
 UniqueHandle g_stop_requested;
+std::atomic<DWORD> g_linger_ms = 0;  // set by the service's thread, waited out by the main one
+
+constexpr DWORD kStartFailedExitCode = 1;
+constexpr DWORD kFellExitCode = 2;
 
 DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void*) {
   switch (control) {
@@ -82,17 +87,22 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   if (!handle) return;
   g_reporter.Attach(handle);
   const StandInSettings settings = ReadStandInSettings();
+  g_linger_ms = settings.linger_ms;
   g_reporter.StayPending(SERVICE_START_PENDING, 1, settings.start_pending_ms);
 
   if (settings.fail_start) {
     WriteStartFailure();
-    g_reporter.Report(SERVICE_STOPPED, 0, 0, 1);
+    g_reporter.Report(SERVICE_STOPPED, 0, 0, kStartFailedExitCode);
     return;
   }
   WriteStartValues(settings, ProgramFolder());
   g_reporter.Report(SERVICE_RUNNING, 0, 0);
 
-  WaitForSingleObject(g_stop_requested.get(), INFINITE);
+  const DWORD run_for = settings.fall_after_ms != 0 ? settings.fall_after_ms : INFINITE;
+  if (WaitForSingleObject(g_stop_requested.get(), run_for) == WAIT_TIMEOUT) {
+    g_reporter.Report(SERVICE_STOPPED, 0, 0, kFellExitCode);
+    return;
+  }
   g_reporter.StayPending(SERVICE_STOP_PENDING, 2, settings.stop_pending_ms);
   WriteStopValues();
   g_reporter.Report(SERVICE_STOPPED, 0, 0);
@@ -105,6 +115,7 @@ int RunAsService() {
   std::wstring name = win32::Widen(contract::kServiceName);
   const SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
   const bool connected = StartServiceCtrlDispatcherW(table) != FALSE;
+  Sleep(g_linger_ms.load());
   g_stop_requested.reset();
   return connected ? 0 : 1;
 }

@@ -10,8 +10,14 @@ inline constexpr const char* kControlKeyPath = "Software\\VelServiceStandIn";
 inline constexpr const char* kStartPendingMs = "start_pending_ms";
 // REG_DWORD: milliseconds to stay stop pending after the stop control.
 inline constexpr const char* kStopPendingMs = "stop_pending_ms";
-// REG_DWORD: non-zero makes the start fail (after the start pending time).
+// REG_DWORD: non-zero makes the start fail (after the start pending time): stopped, exit code 1.
 inline constexpr const char* kFailStart = "fail_start";
+// REG_DWORD: milliseconds the process lives on after it has reported "stopped", as a real
+// service's does while it cleans up; its program file stays in use meanwhile.
+inline constexpr const char* kLingerMs = "linger_ms";
+// REG_DWORD: milliseconds of running after which the service stops on its own (a fall: stopped
+// with exit code 2, no stop pending); 0 runs until stopped.
+inline constexpr const char* kFallAfterMs = "fall_after_ms";
 // REG_SZ: left in the settings key's `sysmessage` when the service starts.
 inline constexpr const char* kSysMessage = "sysmessage";
 // REG_SZ: the name of one status value to write as REG_DWORD instead of a string.

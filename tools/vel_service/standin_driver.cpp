@@ -20,8 +20,8 @@ std::wstring StandInProgramPath() {
   return path;
 }
 
-int RunStandIn(std::string_view argument) {
-  std::wstring command = L"\"" + StandInProgramPath() + L"\" " + win32::Widen(argument);
+int RunStandIn(std::string_view argument, const std::wstring& program) {
+  std::wstring command = L"\"" + program + L"\" " + win32::Widen(argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -43,6 +43,8 @@ void SetStandInBehaviour(const StandInBehaviour& behaviour) {
   WriteDword(key.get(), kStartPendingMs, behaviour.start_pending_ms);
   WriteDword(key.get(), kStopPendingMs, behaviour.stop_pending_ms);
   WriteDword(key.get(), kFailStart, behaviour.fail_start ? 1 : 0);
+  WriteDword(key.get(), kLingerMs, behaviour.linger_ms);
+  WriteDword(key.get(), kFallAfterMs, behaviour.fall_after_ms);
   WriteString(key.get(), kSysMessage, behaviour.sysmessage);
   WriteString(key.get(), kDwordValue, behaviour.dword_value);
   WriteString(key.get(), kVersion, behaviour.version);

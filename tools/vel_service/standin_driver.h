@@ -13,6 +13,8 @@ struct StandInBehaviour {
   DWORD start_pending_ms = 0;
   DWORD stop_pending_ms = 0;
   bool fail_start = false;
+  DWORD linger_ms = 0;
+  DWORD fall_after_ms = 0;
   std::string sysmessage = {};
   std::string dword_value = {};
   std::string version = {};
@@ -21,8 +23,9 @@ struct StandInBehaviour {
 // Where the build put vel_service.exe, as a Windows path (drive Z: under Wine).
 std::wstring StandInProgramPath();
 
-// Runs vel_service.exe with one argument and returns its exit code, or -1 when it did not run.
-int RunStandIn(std::string_view argument);
+// Runs vel_service.exe (or a copy of it) with one argument and returns its exit code, or -1 when
+// it did not run.
+int RunStandIn(std::string_view argument, const std::wstring& program = StandInProgramPath());
 
 // Replaces the control key's content with `behaviour`.
 void SetStandInBehaviour(const StandInBehaviour& behaviour);

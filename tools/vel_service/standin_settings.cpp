@@ -19,6 +19,8 @@ StandInSettings ReadStandInSettings() {
   settings.start_pending_ms = ReadDword(key.get(), kStartPendingMs).value_or(0);
   settings.stop_pending_ms = ReadDword(key.get(), kStopPendingMs).value_or(0);
   settings.fail_start = ReadDword(key.get(), kFailStart).value_or(0) != 0;
+  settings.linger_ms = ReadDword(key.get(), kLingerMs).value_or(0);
+  settings.fall_after_ms = ReadDword(key.get(), kFallAfterMs).value_or(0);
   settings.sysmessage = ReadString(key.get(), kSysMessage).value_or("");
   settings.dword_value = ReadString(key.get(), kDwordValue).value_or("");
   if (auto version = ReadString(key.get(), kVersion); version && !version->empty()) settings.version = *version;

@@ -10,6 +10,8 @@ struct StandInSettings {
   DWORD start_pending_ms = 0;
   DWORD stop_pending_ms = 0;
   bool fail_start = false;
+  DWORD linger_ms = 0;
+  DWORD fall_after_ms = 0;
   std::string sysmessage;   // empty: leave none
   std::string dword_value;  // empty: every status value is a string
   std::string version;

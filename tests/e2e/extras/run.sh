@@ -21,16 +21,6 @@ at_finish() {
 expect_state() {
   driver waitstatus "$kState" "$1" "$2" || { driver boxes >&2; fail "panel 1 is not \"$1\" after ${2} ms"; }
 }
-# Lets the panel refresh COUNT times, each seen in the grid: a balloon asked for before them has
-# reached Wine's tray, which creates it two seconds after the request.
-refreshes() {
-  local n
-  for n in $(seq 1 "$1"); do
-    wine_run reg add "$kSettingsKey" /v query_in /t REG_SZ /d "метка $n" /f /reg:32 >/dev/null ||
-      fail "cannot write query_in"
-    wait_until 10 eval '[ "$(driver cell 1 11)" = "метка $n" ]' || fail "row 11 does not follow"
-  done
-}
 # "Служба" is the last item but one of "Меню"; "Остановить" its second item.
 stop_from_menu() { press F10 Down Up Up Right Down Return; }
 

@@ -3,18 +3,21 @@
 # generated scripts run in Wine's own cmd, started by the panel, against Wine's service control
 # manager and the stand-in service. "Установить" downloads and registers it, "Запустить" runs
 # it, "Проверить обновление" swaps in the newer build the file host publishes (proven by the
-# version the restarted service writes), "Удалить" unregisters it and deletes its program.
+# version the restarted service writes), "Удалить" unregisters it and deletes its program. None
+# of these raises the stop balloon. PACE "slow" makes the stand-in slow (seconds in each pending
+# state, its process living on after "stopped"); the steps wait for the end states only.
 BUILT_CLIENT=$1
 DRIVER=$2
 SERVICE=$3
 NEWER_SERVICE=$4
 TIMEOUT_EXE=$5
+PACE=${6:-quick}
 source "$(dirname "$0")/../lib.sh"
 
 readonly kState=1 kVersion=3
 
 # The panel works in its own folder, where the scripts and the program file go.
-fresh_prefix install
+if [ "$PACE" = slow ]; then fresh_prefix install_slow; else fresh_prefix install; fi
 clinic="$VEL_WINEPREFIX/drive_c/clinic"
 CLIENT="$clinic/vel_client.exe"
 mkdir -p "$clinic"
@@ -29,7 +32,11 @@ done
 requests="$VEL_WINEPREFIX/requests.txt"
 start_demo_server files 18081 "$requests" "$VEL_WINEPREFIX/files.log" --service-exe "$SERVICE" \
   --service-version 7 --newer-service-exe "$NEWER_SERVICE" --newer-service-version 8
-at_finish() { [ -f "$clinic/vel_service.exe" ] && wine_run "$clinic/vel_service.exe" /uninstall >/dev/null 2>&1; }
+watcher=""
+at_finish() {
+  [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true
+  [ -f "$clinic/vel_service.exe" ] && wine_run "$clinic/vel_service.exe" /uninstall >/dev/null 2>&1
+}
 after_wine() { stop_demo_servers; }
 
 expect_state() {
@@ -52,8 +59,13 @@ update_item() { service_item Down Down Down; }
 install_item() { service_item Down Down Down Down; }
 remove_item() { service_item Down Down Down Down Down; }
 
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
 start_panel
 expect_state "Не установлен" 5000
+# Every balloon from here on, once each, as it appears.
+balloons="$VEL_WINEPREFIX/balloons.txt"
+driver balloons 900000 >"$balloons" &
+watcher=$!
 
 step "\"Установить\": the program is downloaded, registers itself, and the status turns to \"Остановлен\""
 install_item
@@ -95,4 +107,8 @@ remove_item
 expect_state "Не установлен" 30000
 expect_gone vel_service.exe 15
 expect_gone del.bat 15
-echo "install end-to-end: all steps passed"
+
+step "no balloon over the panel's own start, update and removal"
+refreshes 3
+! grep -q 'Служба остановлена' "$balloons" || fail "a stop balloon over the panel's own commands: $(cat "$balloons")"
+echo "install end-to-end ($PACE): all steps passed"

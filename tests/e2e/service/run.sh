@@ -2,11 +2,15 @@
 # The panel follows the stand-in booking service under Wine's service control manager: not
 # installed, installed and stopped, started, restarted while running (stopped, then started
 # again), stopped, restarted while stopped, from the "Служба" menu; a one-off message, a log of
-# several lines, removed again. Services live only as long as the
+# several lines; no balloon over the panel's own commands, one when the service falls on its own;
+# removed again. Services live only as long as the
 # wineserver, which the running panel keeps alive, so the whole story runs with one panel.
+# PACE "slow" makes the stand-in slow (seconds in each pending state, its process living on after
+# "stopped"); the steps wait for the end states only.
 CLIENT=$1
 DRIVER=$2
 SERVICE=$3
+PACE=${4:-quick}
 source "$(dirname "$0")/../lib.sh"
 
 readonly kState=1 kVersion=3
@@ -14,7 +18,11 @@ readonly kMessageCaption="ВАЖНО! Сообщение от vel_client (зап
 readonly kSettingsKey='HKLM\Software\VelServer'
 
 remove_service() { wine_run "$SERVICE" /uninstall >/dev/null 2>&1; }
-at_finish() { remove_service; }
+watcher=""
+at_finish() {
+  [ -z "$watcher" ] || kill "$watcher" 2>/dev/null || true
+  remove_service
+}
 
 expect_state() {
   driver waitstatus "$kState" "$1" "$2" || { driver boxes >&2; fail "panel 1 is not \"$1\" after ${2} ms"; }
@@ -40,10 +48,16 @@ service_menu() { press F10 Down Up Up Right "$@" Return; }
 # "Лог" is the sixth item of the menu bar (Left from the first goes to the system menu).
 log_menu() { press F10 Right Right Right Right Right Down "$@" Return; }
 
-fresh_prefix service
+if [ "$PACE" = slow ]; then fresh_prefix service_slow; else fresh_prefix service; fi
 
 step "no service registered: \"Не установлен\""
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
 start_panel
+# Every balloon from here on, once each, as it appears.
+balloons="$VEL_WINEPREFIX/balloons.txt"
+driver balloons 900000 >"$balloons" &
+watcher=$!
+stop_balloons() { grep -c 'Служба остановлена' "$balloons" || true; }
 expect_state "Не установлен" 5000
 name=$(ask cell 0 15)
 [ "$name" = "Запуск службы" ] || fail "grid row 15 is not \"Запуск службы\" but '$name'"
@@ -119,6 +133,22 @@ service_menu Down Down
 shown=$(ask info 30000)
 [ "$shown" = "Служба перезапущена" ] || fail "restart says '$shown'"
 expect_state "Работает" 5000
+
+step "no balloon over the panel's own restarts and stop"
+refreshes 3
+[ "$(stop_balloons)" = "0" ] || fail "a balloon over the panel's own commands: $(cat "$balloons")"
+
+step "the service falls on its own a while after a start from outside: one balloon"
+standin_behaviour fall_after_ms=6000
+service_menu Down
+expect_state "Остановлен" 15000
+wine_run net start vizazozora >/dev/null 2>&1 || fail "the stand-in did not start from outside"
+expect_state "Работает" 5000
+expect_state "Остановлен" 15000
+has_stop_balloon() { [ "$(stop_balloons)" -ge 1 ]; }
+wait_until 20 has_stop_balloon || fail "no balloon after the fall: $(cat "$balloons")"
+refreshes 3
+[ "$(stop_balloons)" = "1" ] || fail "stop balloons: $(cat "$balloons")"
 
 step "removed while the panel runs: \"Не установлен\""
 remove_service || fail "the stand-in did not uninstall"

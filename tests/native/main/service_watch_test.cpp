@@ -13,6 +13,7 @@ using std::chrono::seconds;
 
 constexpr std::uint32_t kRunning = 4;
 constexpr std::uint32_t kStopped = 1;
+constexpr std::uint32_t kStartPending = 2;
 constexpr std::uint32_t kStopPending = 3;
 constexpr std::uint32_t kNotInstalled = 100;
 
@@ -30,6 +31,32 @@ Step Tick(std::uint32_t state, const char* critical_error = "") { return {Step::
 Step Begin(ServiceWatch::Settles settles) { return {Step::kBegin, 0, "", 0, settles}; }
 Step End() { return {Step::kEnd}; }
 Step Wait(int s) { return {Step::kWait, 0, "", s}; }
+
+// The balloons the refreshes and commands of `steps` raise, in order.
+std::vector<std::string> Play(const std::vector<Step>& steps) {
+  auto now = std::chrono::steady_clock::time_point{} + seconds(1000);
+  ServiceWatch watch([&now] { return now; }, [] { return "12:34:56"; });
+  std::optional<ServiceWatch::OwnCommand> own;
+  std::vector<std::string> shown;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::kBegin:
+        own.emplace(watch, step.settles);
+        break;
+      case Step::kEnd:
+        own.reset();
+        break;
+      case Step::kWait:
+        now += seconds(step.wait_seconds);
+        break;
+      case Step::kRefresh:
+        for (std::string& text : watch.Observe(step.state, step.critical_error)) shown.push_back(std::move(text));
+        now += seconds(1);
+        break;
+    }
+  }
+  return shown;
+}
 
 TEST(ServiceWatch, BalloonsByRefreshes) {
   const std::string fell = "Служба остановлена 12:34:56";
@@ -70,6 +97,9 @@ TEST(ServiceWatch, BalloonsByRefreshes) {
       {"own removal: stopped, then not installed",
        {Tick(kRunning), Begin(kGone), End(), Wait(2), Tick(kStopped), Wait(2), Tick(kNotInstalled)},
        {}},
+      {"a removal that never ran: going after the deadline is told",
+       {Tick(kRunning), Begin(kGone), End(), Wait(125), Tick(kNotInstalled)},
+       {fell}},
       {"after the removal, a reinstalled service that falls is told",
        {Tick(kRunning), Begin(kGone), End(), Tick(kStopped), Tick(kNotInstalled), Tick(kStopped), Tick(kRunning),
         Tick(kStopped)},
@@ -86,28 +116,61 @@ TEST(ServiceWatch, BalloonsByRefreshes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto now = std::chrono::steady_clock::time_point{} + seconds(1000);
-    ServiceWatch watch([&now] { return now; }, [] { return "12:34:56"; });
-    std::optional<ServiceWatch::OwnCommand> own;
-    std::vector<std::string> shown;
-    for (const Step& step : row.steps) {
-      switch (step.kind) {
-        case Step::kBegin:
-          own.emplace(watch, step.settles);
-          break;
-        case Step::kEnd:
-          own.reset();
-          break;
-        case Step::kWait:
-          now += seconds(step.wait_seconds);
-          break;
-        case Step::kRefresh:
-          for (std::string& text : watch.Observe(step.state, step.critical_error)) shown.push_back(std::move(text));
-          now += seconds(1);
-          break;
-      }
+    EXPECT_EQ(Play(row.steps), row.balloons);
+  }
+}
+
+// The operator's own command raises no balloon whichever of its states the refreshes happen to
+// see, one-step jumps to the settled state included; once it has settled, a fall is told again.
+TEST(ServiceWatch, OwnCommandsAreQuietWhateverTheRefreshesSee) {
+  const std::string fell = "Служба остановлена 12:34:56";
+  struct Row {
+    const char* command;
+    ServiceWatch::Settles settles;
+    std::vector<std::uint32_t> inside;  // refreshes while the command runs
+    std::vector<std::uint32_t> after;   // refreshes while its script goes on
+  };
+  constexpr auto kWith = ServiceWatch::Settles::kWithCommand;
+  constexpr auto kGone = ServiceWatch::Settles::kUninstalled;
+  constexpr auto kAgain = ServiceWatch::Settles::kRunningAgain;
+  const Row rows[] = {
+      {"stop", kWith, {kStopped}, {}},
+      {"stop", kWith, {kStopPending}, {kStopped}},
+      {"stop", kWith, {kStopPending, kStopped}, {}},
+      {"restart", kWith, {kStopped, kRunning}, {}},
+      {"restart", kWith, {kRunning}, {}},
+      {"restart", kWith, {kStopPending, kStartPending}, {kRunning}},
+      {"restart refused to start", kWith, {kStopped, kStartPending, kStopped}, {}},
+      {"removal", kGone, {kRunning}, {kNotInstalled}},
+      {"removal", kGone, {kNotInstalled}, {}},
+      {"removal", kGone, {kRunning}, {kRunning, kNotInstalled}},
+      {"removal", kGone, {kRunning}, {kStopPending, kNotInstalled}},
+      {"removal", kGone, {kRunning}, {kStopped, kNotInstalled}},
+      {"removal", kGone, {kRunning}, {kRunning, kStopPending, kStopPending, kStopped, kStopped, kNotInstalled}},
+      {"update", kAgain, {}, {kStopped, kRunning}},
+      {"update", kAgain, {}, {kRunning, kStopPending, kStopped, kStartPending, kRunning}},
+      {"update", kAgain, {}, {kStopped, kStartPending, kRunning}},
+      {"update", kAgain, {}, {kStopPending, kRunning}},
+  };
+  for (const Row& row : rows) {
+    std::vector<Step> steps = {Tick(kRunning), Begin(row.settles)};
+    std::string seen = "running";
+    for (std::uint32_t state : row.inside) {
+      steps.push_back(Tick(state));
+      seen += " " + std::to_string(state);
     }
-    EXPECT_EQ(shown, row.balloons);
+    steps.push_back(End());
+    seen += " |";
+    for (std::uint32_t state : row.after) {
+      steps.push_back(Tick(state));
+      seen += " " + std::to_string(state);
+    }
+    SCOPED_TRACE(std::string(row.command) + ": " + seen);
+    EXPECT_EQ(Play(steps), std::vector<std::string>{}) << "balloon over the own command";
+    // Started from outside (or seen running still) and then fallen: the quiet is over.
+    steps.push_back(Tick(kRunning));
+    steps.push_back(Tick(kStopped));
+    EXPECT_EQ(Play(steps), std::vector<std::string>{fell}) << "a fall after the command went untold";
   }
 }
 

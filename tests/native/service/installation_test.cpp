@@ -143,7 +143,11 @@ TEST_F(ServiceSetupTest, RemoveStopsUnregistersAndDeletesByScriptWithoutAsking) 
   EXPECT_EQ(script_at_launch,
             "%systemroot%\\system32\\net stop vizazozora\r\n"
             "vel_service.exe /uninstall\r\n"
+            "set tries=0\r\n"
+            ":delete_program\r\n"
             "del vel_service.exe\r\n"
+            "if exist vel_service.exe if %tries% lss 10 "
+            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "del del.bat\r\n");
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\del.bat"});
   EXPECT_TRUE(dialogs.shown.empty());

@@ -99,6 +99,28 @@ std::optional<std::string> RegisteredDisplayName() {
   return standin::ReadString(key.get(), contract::kDisplayNameValue);
 }
 
+// The manager's whole status record of the service, exit codes included.
+SERVICE_STATUS RawStatus() {
+  SERVICE_STATUS status{};
+  const standin::UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return status;
+  const standin::UniqueServiceHandle service(
+      OpenServiceW(manager.get(), win32::Widen(contract::kServiceName).c_str(), SERVICE_QUERY_STATUS));
+  if (service) QueryServiceStatus(service.get(), &status);
+  return status;
+}
+
+// Asks `done` every 100 ms until it says yes or `timeout_ms` have gone by.
+template <typename Done>
+bool WaitFor(Done done, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  while (!done()) {
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
 class StandInService : public ::testing::Test {
  protected:
   std::unique_ptr<ServiceManager> scm_ = win32::NewSystemServiceManager();
@@ -187,6 +209,53 @@ TEST_F(StandInService, FailsToStartWhenTold) {
   EXPECT_FALSE(ServiceStart(*scm_, contract::kServiceName));
   EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kStopped);
   EXPECT_THAT(SettingsString(v::kErrorMessage).value_or(""), ::testing::Not(::testing::IsEmpty()));
+  const SERVICE_STATUS status = RawStatus();
+  EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(status.dwServiceSpecificExitCode, 1u);
+
+  // From the menu, after seconds of start pending: the failed start's message, then "stopped".
+  standin::SetStandInBehaviour({.start_pending_ms = 3000, .fail_start = true});
+  NotedDialogs dialogs;
+  std::vector<std::uint32_t> refreshed;
+  StartFromMenu(*scm_, dialogs, [&] { refreshed.push_back(ServiceState(*scm_, contract::kServiceName)); });
+  EXPECT_THAT(dialogs.shown, ElementsAre("Ошибка запуска службы"));
+  EXPECT_THAT(refreshed, ElementsAre(st::kStopped));
+}
+
+// A fall: running, then stopped with an exit code without anyone asking.
+TEST_F(StandInService, FallsOnItsOwnWhenTold) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  standin::SetStandInBehaviour({.fall_after_ms = 1500});
+
+  ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_EQ(ServiceState(*scm_, contract::kServiceName), st::kRunning);
+  EXPECT_TRUE(WaitFor([&] { return ServiceState(*scm_, contract::kServiceName) == st::kStopped; }, 15'000));
+  EXPECT_EQ(RawStatus().dwServiceSpecificExitCode, 2u);
+}
+
+// Like a real service cleaning up, the process lives on after "stopped"; its program file is in
+// use until it ends and can be deleted after.
+TEST_F(StandInService, LivesOnAfterStoppedWithItsProgramInUse) {
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"vel_standin_linger";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring copy = folder + L"\\vel_service.exe";
+  ASSERT_TRUE(CopyFileW(standin::StandInProgramPath().c_str(), copy.c_str(), FALSE));
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  ASSERT_EQ(standin::RunStandIn(contract::kInstallSwitch, copy), 0) << "registration not moved to the copy";
+  standin::SetStandInBehaviour({.linger_ms = 2500});
+
+  ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
+  ASSERT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop));
+  const auto stopped = scm_->MonotonicNow();
+  EXPECT_FALSE(DeleteFileW(copy.c_str())) << "the program was deleted while its process lived on";
+  EXPECT_TRUE(WaitFor([&] { return DeleteFileW(copy.c_str()) != FALSE; }, 15'000)) << "the process kept the file";
+  EXPECT_GE(scm_->MonotonicNow() - stopped, std::chrono::milliseconds(1500));
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(StandInService, LeavesAMessageAndANonStringValueWhenTold) {
