@@ -7,6 +7,8 @@
 #   tools/wine.sh --display            print the X display the programs use
 #   tools/wine.sh --own-display        start a virtual display for one caller alone and print
 #                                      ":NUMBER PID" (the caller sets DISPLAY and ends PID)
+# VEL_WINEARCH=win32 runs in a 32-bit prefix of its own instead (no WoW64, as on a clinic's
+# 32-bit Windows); VEL_WINEPREFIX overrides the prefix's path.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -31,8 +33,12 @@ if [ "${1:-}" = "--own-display" ]; then
   echo ":$number $xvfb_pid"
   exit 0
 fi
-export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
-export WINEARCH=win64
+export WINEARCH="${VEL_WINEARCH:-win64}"
+if [ "$WINEARCH" = win32 ]; then
+  export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix32}"
+else
+  export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8

@@ -21,7 +21,7 @@ bool CommandBoundary::Run(const std::function<void()>& command) noexcept {
     return true;
   } catch (const SilentAbort&) {
   } catch (const Failure& failure) {
-    Show(failure.what());
+    ShowFailure(failure);
   } catch (const std::bad_alloc&) {
     Show(kOutOfMemoryText);
   } catch (const std::exception& fault) {
@@ -38,6 +38,14 @@ bool CommandBoundary::Run(const std::function<void()>& command) noexcept {
 void CommandBoundary::Show(std::string_view raw_text) noexcept {
   try {
     ShowOnce(FailureDisplayText(raw_text));
+  } catch (...) {
+  }
+}
+
+void CommandBoundary::ShowFailure(const Failure& failure) noexcept {
+  if (!failure.ForLackOfRights()) return Show(failure.what());
+  try {
+    ShowOnce(WithAdministratorRightsLine(FailureDisplayText(failure.what())));
   } catch (...) {
   }
 }

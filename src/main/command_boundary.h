@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dialogs.h"
+#include "platform/failure.h"
 
 namespace vel {
 
@@ -24,12 +25,14 @@ class CommandBoundary {
   // Runs a command to its end; a failure is shown and swallowed, a silent abort only swallowed.
   // Any other exception ends the command too: std::bad_alloc as kOutOfMemoryText, another
   // std::exception as kInternalFaultPrefix and its text, anything else as kUnknownFaultText.
+  // A failure for lack of rights is followed by kAdministratorRightsLine.
   // Returns false when the command failed.
   bool Run(const std::function<void()>& command) noexcept;
   // For failures caught elsewhere (inside a window procedure) by their text.
   void Show(std::string_view raw_text) noexcept;
 
  private:
+  void ShowFailure(const Failure& failure) noexcept;
   void ShowOnce(std::string_view shown_text) noexcept;
 
   Dialogs& dialogs_;

@@ -69,8 +69,10 @@ void StatusMonitor::CopyStatusRows() {
 // an installed service as installed.
 std::uint32_t StatusMonitor::ServiceState() {
   std::string display_name;
-  if (auto key = sources_.registry.OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
-                                                    /*create_if_missing=*/false)) {
+  if (auto key = sources_.registry
+                     .OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
+                                       /*create_if_missing=*/false)
+                     .key) {
     display_name = ReadStringValue(*key, contract::kDisplayNameValue);
   }
   if (display_name.empty()) return service_state::kNotInstalled;

@@ -9,7 +9,8 @@ namespace vel {
 
 struct SystemError {
   unsigned long number = 0;
-  std::string text;  // UTF-8, without the trailing line break and full stop
+  std::string text;            // UTF-8, without the trailing line break and full stop
+  bool access_denied = false;  // refused for lack of rights (ERROR_ACCESS_DENIED, EACCES)
 };
 
 // The system's text for one of its error numbers, trimmed as in SystemError.

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 SystemError ErrorOf(int number) {
-  return {static_cast<unsigned long>(number), SystemErrorText(static_cast<unsigned long>(number))};
+  return {static_cast<unsigned long>(number), SystemErrorText(static_cast<unsigned long>(number)),
+          number == EACCES || number == EPERM};
 }
 
 std::optional<SystemError> WriteAll(int file, std::string_view bytes) {

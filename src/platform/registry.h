@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace vel {
 
 namespace reg_type {
@@ -28,8 +30,8 @@ class RegistryKey {
  public:
   virtual ~RegistryKey() = default;
   virtual RegistryRead Read(std::string_view name) = 0;
-  // Stores a REG_SZ value; false when the system refused.
-  virtual bool WriteString(std::string_view name, std::string_view text) = 0;
+  // Stores a REG_SZ value; kAccessDenied on a key opened only for reading.
+  virtual Outcome WriteString(std::string_view name, std::string_view text) = 0;
   // Whether any value of the key may have changed (or the key gone) since the last call; the
   // first call says yes. The system's notification is armed again before the answer, so a
   // change made while the caller reads shows at the next call. A key the system cannot watch
@@ -37,14 +39,19 @@ class RegistryKey {
   virtual bool ChangedSinceLastAsked() { return true; }
 };
 
+// An open key, or nullptr and why the system refused it.
+struct OpenedKey {
+  std::unique_ptr<RegistryKey> key;
+  Outcome outcome = Outcome::kDone;
+};
+
 enum class RegistryAccess { kRead, kFull };
 
 class Registry {
  public:
   virtual ~Registry() = default;
-  // nullptr when the key cannot be opened (or created) with that access.
-  virtual std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access,
-                                                        bool create_if_missing) = 0;
+  // No key when it cannot be opened (or created) with that access.
+  virtual OpenedKey OpenLocalMachine(std::string_view path, RegistryAccess access, bool create_if_missing) = 0;
 };
 
 }  // namespace vel

@@ -57,6 +57,9 @@ class ServiceManager {
   virtual bool Start(ScmRawHandle service) = 0;
   virtual ControlReply Control(ScmRawHandle service, std::uint32_t control) = 0;
   virtual void Close(ScmRawHandle handle) = 0;
+  // Whether the last of the calls above but Close was refused for lack of rights
+  // (ERROR_ACCESS_DENIED), as the system's last error tells.
+  virtual bool RefusedForRights() = 0;
 
   virtual void SleepMs(std::uint32_t ms) = 0;
   virtual std::chrono::milliseconds MonotonicNow() = 0;

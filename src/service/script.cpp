@@ -39,7 +39,9 @@ std::string ScriptBytes(const std::vector<ScriptLine>& lines) {
 }
 
 void WriteScript(std::string_view file_name, const std::vector<ScriptLine>& lines) {
-  if (const auto error = WriteWholeFile(file_name, ScriptBytes(lines))) throw Failure(IoErrorText(error->number));
+  if (const auto error = WriteWholeFile(file_name, ScriptBytes(lines))) {
+    throw Failure(IoErrorText(error->number), error->access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
+  }
 }
 
 // Named by its folder too: the interpreter would read a bare "del.bat" as "del .bat".

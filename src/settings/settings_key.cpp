@@ -8,9 +8,13 @@ namespace vel {
 
 // Without administrator rights full access to HKLM is refused; reading still shows the status,
 // fields and logs, and every write then fails as on a key that could not be opened.
-SettingsKey::SettingsKey(Registry& registry, std::string_view path)
-    : key_(registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true)) {
-  if (!key_) key_ = registry.OpenLocalMachine(path, RegistryAccess::kRead, /*create_if_missing=*/false);
+SettingsKey::SettingsKey(Registry& registry, std::string_view path) {
+  OpenedKey full = registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true);
+  key_ = std::move(full.key);
+  if (!key_) {
+    unopened_ = full.outcome;
+    key_ = registry.OpenLocalMachine(path, RegistryAccess::kRead, /*create_if_missing=*/false).key;
+  }
 }
 
 SettingsKey::SettingsKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)) {}
@@ -44,9 +48,8 @@ bool SettingsKey::ChangedSinceLastAsked() {
 }
 
 void SettingsKey::Write(std::string_view name, std::string_view text) {
-  if (!key_ || !key_->WriteString(name, text)) {
-    throw Failure(FormatWithArg("Failed to set data for '%s'", name));
-  }
+  const Outcome outcome = key_ ? key_->WriteString(name, text) : unopened_;
+  if (outcome != Outcome::kDone) throw Failure(FormatWithArg("Failed to set data for '%s'", name), outcome);
 }
 
 }  // namespace vel

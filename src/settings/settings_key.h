@@ -13,7 +13,9 @@ namespace vel {
 class SettingsKey {
  public:
   // Opens (creating if missing) the key with full access, or else for reading only; the outcome
-  // shows only through the behaviour of reads and writes.
+  // shows only through the behaviour of reads and writes. A write refused for lack of rights
+  // fails as such (Failure::ForLackOfRights), also on a key that could not be opened because
+  // full access was denied.
   SettingsKey(Registry& registry, std::string_view path);
   explicit SettingsKey(std::unique_ptr<RegistryKey> key);
 
@@ -27,6 +29,8 @@ class SettingsKey {
  private:
   std::unique_ptr<RegistryKey> key_;
   bool never_asked_ = true;
+  // Why a write on a key that could not be opened at all fails: the full open's refusal.
+  Outcome unopened_ = Outcome::kRefused;
 };
 
 // Reads one string value of an open key with the same rules as the settings key.

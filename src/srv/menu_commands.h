@@ -13,6 +13,7 @@ void StartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& r
 void StopFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
 // Stop, refresh, start, refresh, then "Служба перезапущена". A stop that fails shows
 // "Ошибка остановки службы" and does not start; a start that fails shows "Ошибка запуска службы".
+// A failure the manager refused for lack of rights adds kAdministratorRightsLine to its message.
 void RestartFromMenu(ServiceManager& scm, Dialogs& dialogs, const StatusRefresh& refresh);
 
 }  // namespace vel::srv

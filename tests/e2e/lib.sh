@@ -63,10 +63,11 @@ stop_display() {
   xvfb_pid=""
 }
 
-# A fresh prefix named after the test, so nothing from other tests is in its registry.
+# A fresh prefix named after the test, so nothing from other tests is in its registry; a 32-bit
+# one (VEL_WINEARCH=win32) has its own name.
 fresh_prefix() {
   own_display
-  export VEL_WINEPREFIX="$root/build/e2e/$1"
+  export VEL_WINEPREFIX="$root/build/e2e/$1${VEL_WINEARCH:+-$VEL_WINEARCH}"
   end_wine "$VEL_WINEPREFIX"  # a run cut short may have left it going
   rm -rf "$VEL_WINEPREFIX"
   mkdir -p "$(dirname "$VEL_WINEPREFIX")"
@@ -78,7 +79,18 @@ caption=""
 start_panel() {
   wine_run "$CLIENT" &
   panel_pid=$!
-  caption=$(ask find 30000) || fail "the main window did not appear"
+  caption=$(ask find 30000) || { shown_windows >&2; fail "the main window did not appear"; }
+}
+
+# For a failure: the X windows on the test's display and the boxes the panel shows.
+shown_windows() {
+  local window
+  echo "windows on $DISPLAY:"
+  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    echo "  $(xdotool getwindowname "$window" 2>/dev/null)"
+  done
+  driver boxes || true
+  ps -o pid,etime,time,args --ppid "$panel_pid" -p "$panel_pid" || true
 }
 
 panel_running() { kill -0 "$panel_pid" 2>/dev/null; }
@@ -165,7 +177,7 @@ start_demo_server() {
   local role=$1 port=$2 record=$3 log=$4 pid
   shift 4
   local deadline=$((SECONDS + 180))
-  _demo_listening() { grep -q "^demo_servers: $role on " "$log"; }
+  _demo_listening() { grep -qs "^demo_servers: $role on " "$log"; }
   _demo_settled() { _demo_listening || ! kill -0 "$pid" 2>/dev/null; }
   _demo_port_free() { ! ss -Hltn "sport = :$port" | grep -q .; }
   while :; do

@@ -12,6 +12,9 @@ namespace vel::fakes {
 class CallFaults {
  public:
   std::optional<std::size_t> fail_at;  // no failure when empty
+  // The failed call is refused for lack of rights (ERROR_ACCESS_DENIED), where the call can
+  // tell why; otherwise for some other reason.
+  bool for_lack_of_rights = false;
   std::size_t calls = 0;
   std::vector<std::string> failed;  // the calls that were made to fail, by name
 

@@ -22,18 +22,20 @@ class FakeRegistry : public Registry {
  public:
   using Values = std::map<std::string, StoredValue, std::less<>>;
 
-  // Keys that exist but refuse any access.
+  // Keys that exist but refuse any access, for lack of rights.
   std::set<std::string, std::less<>> refused_paths;
   // Keys that open for reading but refuse full access, as HKLM does for a user without
   // administrator rights. A key opened for reading refuses every write.
   std::set<std::string, std::less<>> read_only_paths;
   // Opens, reads and writes count as calls; the failed one answers as the system does when it
-  // refuses (no key, a read that finds the value grown, a refused write).
+  // refuses (no key, a read that finds the value grown, a refused write), for lack of rights
+  // when the plan says so.
   CallFaults* faults = nullptr;
   // Values whose read reports that they grew between the size query and the read.
   std::set<std::string, std::less<>> growing_values;
-  // Value names whose write the system refuses.
+  // Value names whose write the system refuses, and those it refuses for lack of rights.
   std::set<std::string, std::less<>> refused_writes;
+  std::set<std::string, std::less<>> denied_writes;
   std::map<std::string, Values, std::less<>> keys;
   std::vector<std::string> reads;  // value names in the order they were read
   std::vector<std::pair<std::string, std::string>> writes;
@@ -51,17 +53,17 @@ class FakeRegistry : public Registry {
   int change_checks = 0;
   void Touch(std::string_view path) { ++versions[std::string(path)]; }
 
-  std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
+  OpenedKey OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
     opens.emplace_back(path, access);
-    if (Fails("open " + std::string(path))) return nullptr;
-    if (refused_paths.contains(path)) return nullptr;
-    if (access == RegistryAccess::kFull && read_only_paths.contains(path)) return nullptr;
+    if (Fails("open " + std::string(path))) return {nullptr, FailedOutcome()};
+    if (refused_paths.contains(path)) return {nullptr, Outcome::kAccessDenied};
+    if (access == RegistryAccess::kFull && read_only_paths.contains(path)) return {nullptr, Outcome::kAccessDenied};
     auto it = keys.find(path);
     if (it == keys.end()) {
-      if (!create) return nullptr;
+      if (!create) return {nullptr, Outcome::kRefused};
       it = keys.emplace(std::string(path), Values{}).first;
     }
-    return std::make_unique<Key>(*this, it->first, it->second, access);
+    return {std::make_unique<Key>(*this, it->first, it->second, access), Outcome::kDone};
   }
 
   void SetString(std::string_view path, std::string_view name, std::string_view text) {
@@ -71,6 +73,7 @@ class FakeRegistry : public Registry {
 
  private:
   bool Fails(const std::string& call) { return faults != nullptr && faults->Fails(call); }
+  Outcome FailedOutcome() const { return faults->for_lack_of_rights ? Outcome::kAccessDenied : Outcome::kRefused; }
 
   class Key : public RegistryKey {
    public:
@@ -92,14 +95,16 @@ class FakeRegistry : public Registry {
       if (it == values_.end()) return {};
       return {RegistryRead::Status::kOk, it->second.type, it->second.data};
     }
-    bool WriteString(std::string_view name, std::string_view text) override {
-      if (registry_.Fails("write " + std::string(name))) return false;
-      if (access_ == RegistryAccess::kRead || registry_.refused_writes.contains(name)) return false;
+    Outcome WriteString(std::string_view name, std::string_view text) override {
+      if (registry_.Fails("write " + std::string(name))) return registry_.FailedOutcome();
+      // A handle opened for reading lacks the right to set values.
+      if (access_ == RegistryAccess::kRead || registry_.denied_writes.contains(name)) return Outcome::kAccessDenied;
+      if (registry_.refused_writes.contains(name)) return Outcome::kRefused;
       values_[std::string(name)] = {reg_type::kString, std::string(text)};
       registry_.Touch(path_);
       registry_.writes.emplace_back(name, text);
       if (registry_.after_write) registry_.after_write(std::string(name));
-      return true;
+      return Outcome::kDone;
     }
 
     // Armed again at the answer, as the real notification is: a write while the caller reads

@@ -27,6 +27,9 @@ class ScriptedServiceManager final : public ServiceManager {
   bool manager_opens = true;
   bool service_installed = true;
   bool start_accepted = true;
+  // A user without administrator rights: the service opens for its status, but not to be
+  // started or stopped (access denied).
+  bool control_denied = false;
   ControlReply control_reply{true, Status(service_state::kStopPending)};
   // Answers to successive status queries; the last one repeats once the list is used up.
   std::vector<std::optional<ServiceStatus>> statuses;
@@ -57,6 +60,8 @@ class ScriptedServiceManager final : public ServiceManager {
   ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
     journal.push_back("OpenService " + std::string(name) + " " + std::to_string(access));
     if (Fails("OpenService") || manager != CurrentManager() || !service_installed) return 0;
+    denied_ = control_denied && (access & (service_access::kStart | service_access::kStop)) != 0;
+    if (denied_) return 0;
     ++open_handles;
     ++open_service_handles;
     return kService;
@@ -91,6 +96,8 @@ class ScriptedServiceManager final : public ServiceManager {
     if (handle == kService) --open_service_handles;
   }
 
+  bool RefusedForRights() override { return denied_; }
+
   void SleepMs(std::uint32_t ms) override {
     sleeps.push_back(ms);
     now += std::chrono::milliseconds(ms);
@@ -101,8 +108,16 @@ class ScriptedServiceManager final : public ServiceManager {
  private:
   static constexpr ScmRawHandle kGeneration = 0x100;
   ScmRawHandle CurrentManager() const { return kManager + kGeneration * generation_; }
-  bool Fails(std::string_view call) { return faults != nullptr && faults->Fails(call); }
+  // Every counted call notes its refusal here; a failed one is for lack of rights when the
+  // plan says so.
+  bool Fails(std::string_view call) {
+    const bool fails = faults != nullptr && faults->Fails(call);
+    denied_ = fails && faults->for_lack_of_rights;
+    return fails;
+  }
+
   ScmRawHandle generation_ = 0;
+  bool denied_ = false;
 };
 
 }  // namespace vel::testing

@@ -20,7 +20,7 @@ using win32::Widen;
 // Taken at once, before anything else can overwrite the thread's last error.
 SystemError LastError() {
   const DWORD number = GetLastError();
-  return {number, SystemErrorText(number)};
+  return {number, SystemErrorText(number), number == ERROR_ACCESS_DENIED};
 }
 
 std::wstring FullPath(std::string_view file_name) {

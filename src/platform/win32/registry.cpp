@@ -10,6 +10,11 @@ namespace {
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
+Outcome OutcomeOf(LONG status) {
+  if (status == ERROR_SUCCESS) return Outcome::kDone;
+  return status == ERROR_ACCESS_DENIED ? Outcome::kAccessDenied : Outcome::kRefused;
+}
+
 class Win32RegistryKey : public RegistryKey {
  public:
   explicit Win32RegistryKey(UniqueHkey key) : key_(std::move(key)) {}
@@ -37,11 +42,11 @@ class Win32RegistryKey : public RegistryKey {
     return read;
   }
 
-  bool WriteString(std::string_view name, std::string_view text) override {
+  Outcome WriteString(std::string_view name, std::string_view text) override {
     const std::wstring wide = Widen(text);
     const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(key_.get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                          bytes) == ERROR_SUCCESS;
+    return OutcomeOf(
+        RegSetValueExW(key_.get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()), bytes));
   }
 
   // An event the system signals on any change of a value (or of the key's subkeys, or its
@@ -69,8 +74,7 @@ class Win32RegistryKey : public RegistryKey {
 
 }  // namespace
 
-std::unique_ptr<RegistryKey> Win32Registry::OpenLocalMachine(std::string_view path, RegistryAccess access,
-                                                             bool create_if_missing) {
+OpenedKey Win32Registry::OpenLocalMachine(std::string_view path, RegistryAccess access, bool create_if_missing) {
   std::string trimmed(path);
   while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
   const std::wstring wide_path = Widen(trimmed);
@@ -79,8 +83,8 @@ std::unique_ptr<RegistryKey> Win32Registry::OpenLocalMachine(std::string_view pa
   const LONG status = create_if_missing ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, nullptr,
                                                           REG_OPTION_NON_VOLATILE, sam, nullptr, &key, nullptr)
                                         : RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide_path.c_str(), 0, sam, &key);
-  if (status != ERROR_SUCCESS) return nullptr;
-  return std::make_unique<Win32RegistryKey>(UniqueHkey(key));
+  if (status != ERROR_SUCCESS) return {nullptr, OutcomeOf(status)};
+  return {std::make_unique<Win32RegistryKey>(UniqueHkey(key)), Outcome::kDone};
 }
 
 }  // namespace vel::win32

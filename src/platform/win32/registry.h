@@ -7,8 +7,7 @@ namespace vel::win32 {
 // 64-bit Windows too.
 class Win32Registry : public Registry {
  public:
-  std::unique_ptr<RegistryKey> OpenLocalMachine(std::string_view path, RegistryAccess access,
-                                                bool create_if_missing) override;
+  OpenedKey OpenLocalMachine(std::string_view path, RegistryAccess access, bool create_if_missing) override;
 };
 
 }  // namespace vel::win32

@@ -22,24 +22,27 @@ bool RefusalCarriesStatus(DWORD error) {
 
 class SystemServiceManager final : public ServiceManager {
  public:
-  ScmRawHandle OpenManager(std::uint32_t access) override { return AsRaw(OpenSCManagerW(nullptr, nullptr, access)); }
+  ScmRawHandle OpenManager(std::uint32_t access) override {
+    return Noted(AsRaw(OpenSCManagerW(nullptr, nullptr, access)));
+  }
 
   ScmRawHandle OpenServiceByName(ScmRawHandle manager, std::string_view name, std::uint32_t access) override {
+    denied_ = false;
     if (manager == 0) return 0;
-    return AsRaw(OpenServiceW(AsHandle(manager), Widen(name).c_str(), access));
+    return Noted(AsRaw(OpenServiceW(AsHandle(manager), Widen(name).c_str(), access)));
   }
 
   std::optional<ServiceStatus> QueryStatus(ScmRawHandle service) override {
     SERVICE_STATUS status{};
-    if (!QueryServiceStatus(AsHandle(service), &status)) return std::nullopt;
+    if (!Noted(QueryServiceStatus(AsHandle(service), &status))) return std::nullopt;
     return FromSystem(status);
   }
 
-  bool Start(ScmRawHandle service) override { return StartServiceW(AsHandle(service), 0, nullptr) != FALSE; }
+  bool Start(ScmRawHandle service) override { return Noted(StartServiceW(AsHandle(service), 0, nullptr)) != FALSE; }
 
   ControlReply Control(ScmRawHandle service, std::uint32_t control) override {
     SERVICE_STATUS status{};
-    if (ControlService(AsHandle(service), control, &status)) return {true, FromSystem(status)};
+    if (Noted(ControlService(AsHandle(service), control, &status))) return {true, FromSystem(status)};
     const DWORD error = GetLastError();
     if (RefusalCarriesStatus(error)) return {false, FromSystem(status)};
     return {false, std::nullopt};
@@ -47,9 +50,22 @@ class SystemServiceManager final : public ServiceManager {
 
   void Close(ScmRawHandle handle) override { CloseServiceHandle(AsHandle(handle)); }
 
+  bool RefusedForRights() override { return denied_; }
+
   void SleepMs(std::uint32_t ms) override { Sleep(ms); }
 
   std::chrono::milliseconds MonotonicNow() override { return std::chrono::milliseconds(GetTickCount64()); }
+
+ private:
+  // Notes whether a call's failure was a refusal for lack of rights, at once, before anything
+  // else can overwrite the thread's last error.
+  template <typename Result>
+  Result Noted(Result result) {
+    denied_ = !result && GetLastError() == ERROR_ACCESS_DENIED;
+    return result;
+  }
+
+  bool denied_ = false;
 };
 
 }  // namespace

@@ -22,8 +22,12 @@ clinic="$VEL_WINEPREFIX/drive_c/clinic"
 CLIENT="$clinic/vel_client.exe"
 mkdir -p "$clinic"
 cp "$BUILT_CLIENT" "$CLIENT"
-# The 32-bit panel's cmd looks in syswow64, a 64-bit one in system32.
-for folder in syswow64 system32; do cp "$TIMEOUT_EXE" "$VEL_WINEPREFIX/drive_c/windows/$folder/timeout.exe"; done
+# The 32-bit panel's cmd looks in syswow64 on 64-bit Windows, in system32 on 32-bit Windows
+# (which has no syswow64); a 64-bit cmd in system32.
+for folder in syswow64 system32; do
+  [ -d "$VEL_WINEPREFIX/drive_c/windows/$folder" ] && cp "$TIMEOUT_EXE" "$VEL_WINEPREFIX/drive_c/windows/$folder/timeout.exe"
+done
+[ -f "$VEL_WINEPREFIX/drive_c/windows/system32/timeout.exe" ] || fail "no timeout.exe for the update script"
 
 requests="$VEL_WINEPREFIX/requests.txt"
 start_demo_server files 18081 "$requests" "$VEL_WINEPREFIX/files.log" --service-exe "$SERVICE" \

@@ -44,6 +44,30 @@ TEST(CommandBoundary, ShowsAFailureAsAnErrorBoxAndCarriesOn) {
   EXPECT_EQ(dialogs.Texts("error"), std::vector<std::string>{"HTTP/1.1 500 Internal Server Error."});
 }
 
+// The failure's own text as the display rule shows it, then the rights line; a failure for any
+// other reason gets no such line.
+TEST(CommandBoundary, AFailureForLackOfRightsSaysWhatToDo) {
+  const std::string line =
+      "\r\nКоманда требует прав администратора: выйдите из панели («Выход») и запустите её снова "
+      "через «Запуск от имени администратора».";
+  const struct {
+    Failure failure;
+    std::string shown;
+  } rows[] = {
+      {Failure("Failed to set data for 'test'", Outcome::kAccessDenied), "Failed to set data for 'test'" + line},
+      {Failure("File access denied", Outcome::kAccessDenied), "File access denied." + line},
+      {Failure("Failed to set data for 'id'", Outcome::kRefused), "Failed to set data for 'id'"},
+      {Failure("Failed to set data for 'id'"), "Failed to set data for 'id'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.failure.what());
+    fakes::FakeDialogs dialogs;
+    CommandBoundary boundary(dialogs);
+    EXPECT_FALSE(boundary.Run([&] { throw row.failure; }));
+    EXPECT_EQ(dialogs.Texts("error"), std::vector<std::string>{row.shown});
+  }
+}
+
 TEST(CommandBoundary, ExceptionsThatAreNotOurFailuresReachTheOperatorInRussianAndEndOnlyTheirCommand) {
   struct NotStd {};
   const struct {

@@ -7,6 +7,7 @@
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
+#include "platform/failure.h"
 #include "support/test_server.h"
 
 namespace vel {
@@ -88,7 +89,9 @@ TEST_F(TForm1Test, NewMachineGetsTheKeyCreatedAndEmptyFields) {
 TEST_F(TForm1Test, KeyWithoutRightsShowsTheWriteFailureAndTheWindowStillComesUp) {
   registry.refused_paths.insert(kKey);
   Create();
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'test'", ""}}));
+  EXPECT_EQ(
+      dialogs.shown,
+      (std::vector<fakes::ShownBox>{{"error", WithAdministratorRightsLine("Failed to set data for 'test'"), ""}}));
   EXPECT_EQ(widgets.window.caption, "Запись на прием к врачу вер.:13");
   // The timer goes on after the failed creation.
   widgets.status.panels.erase(1);
@@ -104,7 +107,10 @@ TEST_F(TForm1Test, KeyReadableWithoutFullAccessShowsEverythingAndRefusesSaving) 
   registry.SetString(kKey, "log_zapis", "1\r\n2");
   registry.read_only_paths.insert(kKey);
   Create();
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'test'", ""}}));
+  // At start the probe's write is refused, and the operator learns why.
+  EXPECT_EQ(
+      dialogs.shown,
+      (std::vector<fakes::ShownBox>{{"error", WithAdministratorRightsLine("Failed to set data for 'test'"), ""}}));
   EXPECT_EQ(widgets.fields.at("Edit1").text, "77");
   EXPECT_EQ(widgets.fields.at("Edit12").text, "10.0.0.5");
   EXPECT_EQ(widgets.grid.cells[1][1], "77");
@@ -114,7 +120,8 @@ TEST_F(TForm1Test, KeyReadableWithoutFullAccessShowsEverythingAndRefusesSaving) 
   dialogs.shown.clear();
   widgets.fields.at("Edit1").text = "78";
   Form().Dispatch("BitBtn1");  // stops at its first write, before any request
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"error", "Failed to set data for 'id'", ""}}));
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<fakes::ShownBox>{{"error", WithAdministratorRightsLine("Failed to set data for 'id'"), ""}}));
   EXPECT_TRUE(registry.writes.empty());
   EXPECT_EQ(registry.keys.at(kKey).at("id").data, "77");
 }

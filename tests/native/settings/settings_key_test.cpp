@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fakes/fake_registry.h"
 #include "platform/failure.h"
 
@@ -128,6 +130,45 @@ TEST_F(SettingsKeyTest, RefusedWriteOnAnOpenKeyFails) {
   settings.Write("id", "1");
   EXPECT_THROW(settings.Write("proxy", "10.0.0.1"), Failure);
   EXPECT_EQ(settings.Read("id"), "1");  // written before the failure stays
+}
+
+// Every way a write can be refused, and whether the failure tells a lack of rights apart: a
+// user without administrator rights gets a read-only key, or none when it does not exist yet.
+TEST_F(SettingsKeyTest, AWriteRefusedForLackOfRightsFailsAsSuch) {
+  using Arrange = void (*)(fakes::FakeRegistry&);
+  const struct {
+    const char* name;
+    Arrange arrange;
+    std::optional<std::size_t> fail_at;  // call 0 opens with full access, call 1 writes
+    bool fail_for_rights;
+    bool for_rights;
+  } rows[] = {
+      {"key readable only", [](fakes::FakeRegistry& r) { r.read_only_paths.insert(kPath); }, {}, false, true},
+      {"key refusing any access", [](fakes::FakeRegistry& r) { r.refused_paths.insert(kPath); }, {}, false, true},
+      {"value denied", [](fakes::FakeRegistry& r) { r.denied_writes.insert("test"); }, {}, false, true},
+      {"value refused otherwise", [](fakes::FakeRegistry& r) { r.refused_writes.insert("test"); }, {}, false, false},
+      {"full open denied, key missing", nullptr, 0, true, true},
+      {"full open refused otherwise, key missing", nullptr, 0, false, false},
+      {"write denied", nullptr, 1, true, true},
+      {"write refused otherwise", nullptr, 1, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeRegistry fresh;
+    fakes::CallFaults faults;
+    faults.fail_at = row.fail_at;
+    faults.for_lack_of_rights = row.fail_for_rights;
+    fresh.faults = &faults;
+    if (row.arrange) row.arrange(fresh);
+    SettingsKey settings(fresh, kPath);
+    try {
+      settings.Write("test", "1");
+      ADD_FAILURE() << "the write went through";
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), "Failed to set data for 'test'");
+      EXPECT_EQ(failure.ForLackOfRights(), row.for_rights);
+    }
+  }
 }
 
 }  // namespace

@@ -129,6 +129,73 @@ TEST(ServiceMenu, MessagesAndRefreshesInTheirOrder) {
   }
 }
 
+const std::string kRightsLine = "\r\n" + std::string(kAdministratorRightsLine);
+
+// Without administrator rights the service opens for its status but not for control: the
+// message says what to do about it.
+TEST(ServiceMenu, RefusalForLackOfRightsAddsTheRightsLine) {
+  const struct {
+    const char* name;
+    Command command;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"Запустить",
+       StartFromMenu,
+       {"OpenService vizazozora 20", "Information Ошибка запуска службы" + kRightsLine, "Refresh"}},
+      {"Остановить",
+       StopFromMenu,
+       {"OpenService VizAzozora 36", "Information Ошибка остановки службы" + kRightsLine, "Refresh"}},
+      {"Перезапустить",
+       RestartFromMenu,
+       {"OpenService vizazozora 36", "Information Ошибка остановки службы" + kRightsLine, "Refresh"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServiceManager scm;
+    scm.control_denied = true;
+    scm.statuses = {Status(st::kStopped)};
+    JournalDialogs dialogs(scm.journal);
+    row.command(scm, dialogs, [&] { scm.journal.push_back("Refresh"); });
+    EXPECT_THAT(CommandSteps(scm.journal), ElementsAreArray(row.expected));
+    EXPECT_EQ(scm.open_handles, 0);
+  }
+}
+
+// Whichever call of a command the manager refuses: a refusal for lack of rights gives its
+// failure message the rights line, any other refusal never does, and a refusal the command
+// gets over (a stop refused with the stopped state) shows nothing.
+TEST(ServiceMenu, EveryRefusedCallCarriesItsReasonToTheMessage) {
+  const std::pair<const char*, Command> commands[] = {
+      {"Запустить", StartFromMenu}, {"Остановить", StopFromMenu}, {"Перезапустить", RestartFromMenu}};
+  for (const auto& [name, command] : commands) {
+    for (const bool for_rights : {true, false}) {
+      std::size_t failures_shown = 0;
+      for (std::size_t n = 0;; ++n) {
+        SCOPED_TRACE(std::string(name) + (for_rights ? " for rights" : " otherwise") + ", call " + std::to_string(n));
+        fakes::CallFaults faults;
+        faults.fail_at = n;
+        faults.for_lack_of_rights = for_rights;
+        ScriptedServiceManager scm;
+        scm.faults = &faults;
+        scm.statuses = {Status(st::kStopPending, 1), Status(st::kStopped), Status(st::kStartPending, 1),
+                        Status(st::kRunning)};
+        std::vector<std::string> boxes;
+        JournalDialogs dialogs(boxes);
+        command(scm, dialogs, [] {});
+        EXPECT_EQ(scm.open_handles, 0);
+        if (faults.failed.empty()) break;  // the command made fewer calls than n
+        for (const auto& box : boxes) {
+          if (box == "Information Служба перезапущена") continue;
+          ++failures_shown;
+          EXPECT_EQ(box.ends_with(kRightsLine), for_rights) << box;
+          EXPECT_TRUE(box.starts_with("Information Ошибка ")) << box;
+        }
+      }
+      EXPECT_GT(failures_shown, 0u) << name;
+    }
+  }
+}
+
 TEST(ServiceMenu, AFailingRefreshEndsTheCommand) {
   ScriptedServiceManager scm;
   scm.statuses = {Status(st::kStopped)};

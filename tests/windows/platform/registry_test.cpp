@@ -102,11 +102,37 @@ TEST_F(RealRegistryTest, KeyThatCannotBeOpenedReadsEmptyAndFailsWrites) {
   SettingsKey settings(registry, "Software\\" + std::string(300, 'a'));
   EXPECT_FALSE(settings.IsOpen());
   EXPECT_EQ(settings.Read("id"), "");
-  EXPECT_THROW(settings.Write("test", "1"), Failure);
+  try {
+    settings.Write("test", "1");
+    ADD_FAILURE() << "the write went through";
+  } catch (const Failure& failure) {
+    EXPECT_FALSE(failure.ForLackOfRights()) << "a bad name is no matter of rights";
+  }
+}
+
+// What a user without administrator rights gets: the key opens for reading only, and the
+// system refuses every write on it as access denied.
+TEST_F(RealRegistryTest, WriteOnAKeyOpenedForReadingIsDeniedForLackOfRights) {
+  SettingsKey(registry, kTestKey).Write("id", "1");
+  OpenedKey read_only = registry.OpenLocalMachine(kTestKey, RegistryAccess::kRead, false);
+  ASSERT_NE(read_only.key, nullptr);
+  EXPECT_EQ(read_only.outcome, Outcome::kDone);
+  EXPECT_EQ(read_only.key->WriteString("id", "2"), Outcome::kAccessDenied);
+  SettingsKey settings(std::move(read_only.key));
+  try {
+    settings.Write("test", "1");
+    ADD_FAILURE() << "the write went through";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Failed to set data for 'test'");
+    EXPECT_TRUE(failure.ForLackOfRights());
+  }
+  EXPECT_EQ(settings.Read("id"), "1");
 }
 
 TEST_F(RealRegistryTest, OpenWithoutCreateLeavesAMissingKeyMissing) {
-  EXPECT_EQ(registry.OpenLocalMachine(kTestKey, RegistryAccess::kRead, false), nullptr);
+  const OpenedKey missing = registry.OpenLocalMachine(kTestKey, RegistryAccess::kRead, false);
+  EXPECT_EQ(missing.key, nullptr);
+  EXPECT_EQ(missing.outcome, Outcome::kRefused);
   EXPECT_FALSE(ExistsInView(KEY_WOW64_32KEY));
 }
 

@@ -49,6 +49,7 @@ class RecordingServiceManager final : public ServiceManager {
     return inner_.Control(service, control);
   }
   void Close(ScmRawHandle handle) override { inner_.Close(handle); }
+  bool RefusedForRights() override { return inner_.RefusedForRights(); }
   void SleepMs(std::uint32_t ms) override { inner_.SleepMs(ms); }
   std::chrono::milliseconds MonotonicNow() override { return inner_.MonotonicNow(); }
 
