@@ -147,7 +147,7 @@ bool ChangeReported(RegistryKey& key) {
 }
 
 TEST_F(RealRegistryTest, AWatchedKeySaysWhenItsValuesChangedAndOnlyThen) {
-  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true);
+  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true).key;
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(key->ChangedSinceLastAsked());  // the first time: nothing was read yet
   EXPECT_FALSE(key->ChangedSinceLastAsked());
@@ -164,15 +164,15 @@ TEST_F(RealRegistryTest, AWatchedKeySaysWhenItsValuesChangedAndOnlyThen) {
   EXPECT_TRUE(ChangeReported(*key));
   EXPECT_EQ(ReadStringValue(*key, "id"), "third");
   // The key's own writes count too: the monitor empties the one-off message through it.
-  ASSERT_TRUE(key->WriteString("sysmessage", ""));
+  ASSERT_EQ(key->WriteString("sysmessage", ""), Outcome::kDone);
   EXPECT_TRUE(ChangeReported(*key));
   EXPECT_FALSE(key->ChangedSinceLastAsked());
 }
 
 TEST_F(RealRegistryTest, AWatchedKeyThatIsDeletedSaysSoAndReadsEmpty) {
-  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true);
+  auto key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true).key;
   ASSERT_NE(key, nullptr);
-  ASSERT_TRUE(key->WriteString("id", "77"));
+  ASSERT_EQ(key->WriteString("id", "77"), Outcome::kDone);
   EXPECT_TRUE(key->ChangedSinceLastAsked());
   EXPECT_FALSE(key->ChangedSinceLastAsked());
   Remove();
