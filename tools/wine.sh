@@ -3,8 +3,7 @@
 # run in WoW64, as on a clinic's 64-bit Windows), Russian locale, no Mono/Gecko prompts,
 # and a virtual display when there is none. Every test and `make run` come through here.
 #   tools/wine.sh PROGRAM [ARGS...]    run a program (exit code passed through)
-#   tools/wine.sh --prepare            only make sure the prefix and display exist
-#   tools/wine.sh --display            print the X display the programs use
+#   tools/wine.sh --prepare            only make sure the prefix exists
 #   tools/wine.sh --own-display        start a virtual display for one caller alone and print
 #                                      ":NUMBER PID" (the caller sets DISPLAY and ends PID)
 set -euo pipefail
@@ -31,26 +30,16 @@ if [ "${1:-}" = "--own-display" ]; then
   echo ":$number $xvfb_pid"
   exit 0
 fi
+# Without a display, the call is a session of its own (tools/session.sh): a virtual display
+# for it alone, and whatever it started ends with it.
+[ -n "${DISPLAY:-}" ] || exec "$root/tools/session.sh" "$0" "$@"
+
 export WINEPREFIX="${VEL_WINEPREFIX:-$root/build/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 mkdir -p "$(dirname "$WINEPREFIX")"
-
-if [ -z "${DISPLAY:-}" ]; then
-  # One virtual display per checkout, so that two checkouts testing at once never share keyboard
-  # focus.
-  export DISPLAY=":${VEL_XVFB_DISPLAY:-$((100 + $(printf '%s' "$root" | cksum | cut -d' ' -f1) % 400))}"
-  (
-    flock 8
-    if ! xdpyinfo >/dev/null 2>&1; then
-      # The lock must not live on in the server, or the next caller waits for ever.
-      setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 < /dev/null 8>&- &
-      for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    fi
-  ) 8>"$root/build/.xvfb.lock"
-fi
 
 (
   flock 9
@@ -68,5 +57,4 @@ fi
 ) 9>"$WINEPREFIX.lock"
 
 [ "${1:-}" = "--prepare" ] && exit 0
-[ "${1:-}" = "--display" ] && { echo "$DISPLAY"; exit 0; }
 exec wine "$@"
