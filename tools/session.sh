@@ -99,16 +99,25 @@ fi
 mark="$root:$$"
 sweep
 trap 'sweep "$mark"' EXIT
-trap "exit 130" INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
-
+trap 'exit 130' INT
 unset VEL_SESSION_DISPLAY
 if [ -n "$new_display" ] || [ -z "${DISPLAY:-}" ]; then
   answer=$(VEL_SESSION=$mark "$root/tools/wine.sh" --own-display) || exit 1
   export DISPLAY=${answer% *} VEL_SESSION_DISPLAY=${answer% *}
 fi
-# In the foreground: Ctrl+C reaches the command, and the trap runs once it has ended.
+# In the background with the caller's input and Ctrl+C as a foreground command has them (it
+# stays in the terminal's process group), so that this script can pass on a TERM or HUP at once.
+( trap - INT QUIT; VEL_SESSION=$mark exec "$@" ) <&0 &
+command_pid=$!
+trap 'kill -TERM "$command_pid" 2>/dev/null' TERM
+trap 'kill -HUP "$command_pid" 2>/dev/null' HUP
+trap ':' INT
 status=0
-VEL_SESSION=$mark "$@" || status=$?
+while :; do
+  wait "$command_pid" && status=0 || status=$?
+  # A trapped signal ends the wait early; the command is given its time to end.
+  kill -0 "$command_pid" 2>/dev/null || break
+done
 exit "$status"
