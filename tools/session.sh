@@ -108,12 +108,11 @@ if [ -n "$new_display" ] || [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=${answer% *} VEL_SESSION_DISPLAY=${answer% *}
 fi
 # In the background with the caller's input and Ctrl+C as a foreground command has them (it
-# stays in the terminal's process group), so that this script can pass on a TERM or HUP at once.
+# stays in the terminal's process group), so that a signal reaches this script at once: it then
+# ends the command with all it started (the command carries the mark too).
 ( trap - INT QUIT; VEL_SESSION=$mark exec "$@" ) <&0 &
 command_pid=$!
-trap 'kill -TERM "$command_pid" 2>/dev/null' TERM
-trap 'kill -HUP "$command_pid" 2>/dev/null' HUP
-trap ':' INT
+trap 'sweep "$mark"' INT TERM HUP
 status=0
 while :; do
   wait "$command_pid" && status=0 || status=$?

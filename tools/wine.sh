@@ -9,26 +9,41 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-if [ "${1:-}" = "--own-display" ]; then
-  # For an end-to-end test: on a shared display, other programs' windows of the same name and
-  # other key presses get in the way. Xvfb picks a free number and writes it to fd 3.
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 </dev/null &
-  xvfb_pid=$!
+# Starts Xvfb on display NUMBER; prints its PID once it serves, fails when the number is
+# taken. Its lock file /tmp/.X<NUMBER>-lock keeps the number to one server machine-wide, in
+# whatever network namespace: a server in another namespace (whose abstract socket does not
+# collide) would otherwise take the same number and replace the socket file that the display's
+# clients may connect through. (Xvfb -displayfd takes no lock.)
+start_xvfb() {
+  local pid state
+  Xvfb ":$1" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  pid=$!
   for _ in $(seq 1 200); do
-    grep -q '^[0-9]' "$number_file" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
+    state=$(ps -o stat= -p "$pid") && [[ "$state" != Z* ]] || return 1
+    if [ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" = "$pid" ] && DISPLAY=":$1" xdpyinfo >/dev/null 2>&1; then
+      echo "$pid"
+      return 0
+    fi
     sleep 0.1
   done
-  number=$(head -1 "$number_file" 2>/dev/null || true)
-  rm -f "$number_file"
-  if [[ ! "$number" =~ ^[0-9]+$ ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    echo "wine.sh: the virtual display did not start" >&2
-    exit 1
-  fi
-  echo ":$number $xvfb_pid"
-  exit 0
+  kill "$pid" 2>/dev/null || true
+  return 1
+}
+
+if [ "${1:-}" = "--own-display" ]; then
+  # For a session or a test: on a shared display, other programs' windows of the same name and
+  # other key presses get in the way. The numbers from 600 on are this project's; each caller
+  # starts at a number of its own and takes the first free one.
+  first=$((600 + $$ % 300))
+  for number in $(seq "$first" 999) $(seq 600 "$((first - 1))"); do
+    [ -e "/tmp/.X$number-lock" ] && continue
+    if xvfb_pid=$(start_xvfb "$number"); then
+      echo ":$number $xvfb_pid"
+      exit 0
+    fi
+  done
+  echo "wine.sh: the virtual display did not start" >&2
+  exit 1
 fi
 # Without a display, the call is a session of its own (tools/session.sh): a virtual display
 # for it alone, and whatever it started ends with it.
