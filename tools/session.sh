@@ -61,9 +61,13 @@ gone() {
 }
 
 # Ends the processes PIDS: each Wine server first, through its own `wineserver -k`, so that it
-# ends its programs and writes the prefix's registry out; then the rest, TERM before KILL.
+# ends its programs and writes the prefix's registry out; then the rest, TERM before KILL. The
+# others are held still meanwhile: a script among them would start a new server for its next
+# Wine call, and the wait for the prefix's server would never end.
 end_processes() {
-  local pid prefix value
+  local pid prefix value others=()
+  for pid in "$@"; do is_wineserver "$pid" || others+=("$pid"); done
+  [ "${#others[@]}" -eq 0 ] || kill -STOP "${others[@]}" 2>/dev/null || true
   for pid in "$@"; do
     is_wineserver "$pid" || continue
     env_value "$pid" WINEPREFIX && prefix=$value || prefix=${HOME:-/root}/.wine
@@ -71,6 +75,7 @@ end_processes() {
     WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true
   done
   kill -TERM "$@" 2>/dev/null || true
+  kill -CONT "$@" 2>/dev/null || true
   for _ in $(seq 1 50); do
     gone "$@" && return 0
     sleep 0.1
