@@ -35,7 +35,7 @@ marked_processes() {
 # The session behind MARK still runs: its script is alive (not a reused number).
 session_alive() {
   local cmdline
-  cmdline=$(tr '\0' ' ' <"/proc/${1##*:}/cmdline" 2>/dev/null) || return 1
+  cmdline=$(tr '\0' ' ' 2>/dev/null <"/proc/${1##*:}/cmdline") || return 1
   [[ "$cmdline" == *tools/session.sh* ]]
 }
 

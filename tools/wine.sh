@@ -20,7 +20,7 @@ start_xvfb() {
   pid=$!
   for _ in $(seq 1 200); do
     state=$(ps -o stat= -p "$pid") && [[ "$state" != Z* ]] || return 1
-    if [ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" = "$pid" ] && DISPLAY=":$1" xdpyinfo >/dev/null 2>&1; then
+    if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$1-lock")" = "$pid" ] && DISPLAY=":$1" xdpyinfo >/dev/null 2>&1; then
       echo "$pid"
       return 0
     fi
