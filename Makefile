@@ -26,11 +26,12 @@ fuzz: fuzz-build
 	  fuzz/run.sh build/fuzz/fuzz/fuzz_$$t $$t $(FUZZ_SECONDS) build/fuzz || failed="$$failed $$t"; \
 	done; if [ -n "$$failed" ]; then echo "findings in:$$failed (see build/fuzz/findings/)"; exit 1; fi
 
-# The fuzz build's tests replay each corpus and fuzz each target for a few seconds.
+# The fuzz build's tests replay each corpus and fuzz each target for a few seconds. The tests
+# run as one session (tools/session.sh): a virtual display of their own, and no display, Wine
+# server or program of theirs outlives them, also after a failure or Ctrl+C.
 test: native windows fuzz-build
 	@printf 'subdirs("native")\nsubdirs("windows")\nsubdirs("fuzz")\n' > build/CTestTestfile.cmake
-	tools/wine.sh --prepare
-	ctest --test-dir build --output-on-failure
+	tools/session.sh --new-display sh -c 'tools/wine.sh --prepare && ctest --test-dir build --output-on-failure'
 
 run: windows
 	tools/run_demo.sh

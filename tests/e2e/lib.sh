@@ -6,6 +6,14 @@ set -euo pipefail
 # A failing command inside $(...) fails the assignment that takes its output, too.
 shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Each test runs in a network namespace of its own, so the presets' fixed loopback ports are its
+# own whatever else runs on the machine (another checkout's tests, `make run`), and as a session
+# with a display of its own (tools/session.sh), started inside the namespace: X's abstract socket
+# is per namespace. Nothing the test started outlives it.
+if [ -z "${VEL_E2E_NETNS:-}" ]; then
+  export VEL_E2E_NETNS=1
+  exec unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh "$root/tools/session.sh" --new-display bash "$0" "$@"
+fi
 wine_run() { "$root/tools/wine.sh" "$@"; }
 driver() { wine_run "$DRIVER" "$@"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -39,34 +47,9 @@ end_wine() {
   WINEPREFIX=$1 timeout 60 wineserver -w 2>/dev/null || true
 }
 
-# A display of the test's own, whatever the caller's DISPLAY: on a shared one, other programs'
-# windows of the same name and other people's key presses get in the way.
-xvfb_pid=""
-own_display() {
-  local answer
-  answer=$(wine_run --own-display) || fail "no virtual display of the test's own"
-  export DISPLAY=${answer% *}
-  xvfb_pid=${answer#* }
-}
-
-# Gone, or only a zombie: the server was started by wine.sh, which is not there to reap it.
-display_gone() {
-  local state
-  state=$(ps -o stat= -p "$xvfb_pid" 2>/dev/null) || return 0
-  [[ "$state" == Z* ]]
-}
-
-stop_display() {
-  [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait_until 10 display_gone || true
-  xvfb_pid=""
-}
-
 # A fresh prefix named after the test, so nothing from other tests is in its registry; a 32-bit
 # one (VEL_WINEARCH=win32) has its own name.
 fresh_prefix() {
-  own_display
   export VEL_WINEPREFIX="$root/build/e2e/$1${VEL_WINEARCH:+-$VEL_WINEARCH}"
   end_wine "$VEL_WINEPREFIX"  # a run cut short may have left it going
   rm -rf "$VEL_WINEPREFIX"
@@ -131,13 +114,20 @@ panel_window() {
 
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
-# Types keys into the main window (menus are walked with F10 and the arrows). The keys go to
-# the panel's own window, and each only once the keyboard focus is there.
+# The panel's window WINDOW has the keyboard: X's focus and Wine's foreground window are both
+# on it. A console that came and went may have taken either, and keys would land elsewhere.
+holds_keyboard() {
+  focused_on "$1" || xdotool windowfocus --sync "$1" 2>/dev/null || return 1
+  focused_on "$1" && driver front 2000 >/dev/null 2>&1
+}
+
+# Types keys into the main window (menus are walked with F10 and the arrows), once the panel
+# holds the keyboard; each key only while X's focus is still there.
 press() {
   local window key
   wait_until 10 panel_window >/dev/null || fail "no X window for the panel"
   window=$(panel_window)
-  xdotool windowfocus --sync "$window" || fail "cannot focus the panel's window"
+  wait_until 10 holds_keyboard "$window" || fail "the panel's window does not take the keyboard"
   for key in "$@"; do
     wait_until 5 focused_on "$window" || fail "the panel's window lost the keyboard focus before $key"
     xdotool key --window "$window" "$key"
@@ -169,28 +159,20 @@ click_open_menu() {
 }
 
 # One of tools/demo_servers.py's servers on the address the presets build in (ROLE, PORT), every
-# request written to RECORD, its output to LOG; further arguments go to the servers. The address
-# is fixed, so another checkout's run of a test may hold it for a while: then this one waits
-# (with a deadline) until it can listen there itself. `stop_demo_servers` ends them.
+# request written to RECORD, its output to LOG; further arguments go to the servers.
+# `stop_demo_servers` ends them.
 declare -A demo_server_pids=()
 start_demo_server() {
   local role=$1 port=$2 record=$3 log=$4 pid
   shift 4
-  local deadline=$((SECONDS + 180))
   _demo_listening() { grep -qs "^demo_servers: $role on " "$log"; }
   _demo_settled() { _demo_listening || ! kill -0 "$pid" 2>/dev/null; }
-  _demo_port_free() { ! ss -Hltn "sport = :$port" | grep -q .; }
-  while :; do
-    : >"$record"
-    python3 -u "$root/tools/demo_servers.py" --only "$role" --"$role" "127.0.0.1:$port" --record "$record" "$@" \
-      >"$log" 2>&1 &
-    pid=$!
-    demo_server_pids[$role]=$pid
-    wait_until 15 _demo_settled || break
-    _demo_listening && return 0
-    grep -q 'Address already in use' "$log" || break
-    [ "$SECONDS" -lt "$deadline" ] && wait_until $((deadline - SECONDS)) _demo_port_free || break
-  done
+  : >"$record"
+  python3 -u "$root/tools/demo_servers.py" --only "$role" --"$role" "127.0.0.1:$port" --record "$record" "$@" \
+    >"$log" 2>&1 &
+  pid=$!
+  demo_server_pids[$role]=$pid
+  wait_until 15 _demo_settled && _demo_listening && return 0
   cat "$log" >&2
   fail "the loopback $role server did not start"
 }
@@ -251,7 +233,6 @@ finish() {
   kill_panel
   end_wine "${VEL_WINEPREFIX:-}"
   after_wine
-  stop_display
   # A passed test's prefix is of no more use and costs over half a gigabyte; a failed one's
   # stays for a look inside.
   if [ "$status" -eq 0 ] && [ -n "${VEL_WINEPREFIX:-}" ]; then rm -rf "$VEL_WINEPREFIX"; fi

@@ -5,7 +5,8 @@
 //   driver hidden TIMEOUT_MS   waits until the main window is hidden (exit 0) or the time is up
 //   driver close               posts WM_CLOSE (the close box)
 //   driver logoff              tells the window that the session ends, as Windows does at log-off
-//   driver front               brings the main window to the foreground
+//   driver front TIMEOUT_MS    brings the main window to the foreground and waits until it is
+//                              the foreground window (the one Wine gives the keys to)
 //   driver program             prints "PID PATH": the process that owns the main window and the
 //                              program file it runs from
 //   driver gone TIMEOUT_MS     waits until the main window no longer exists
@@ -343,7 +344,16 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     return 0;
   }
-  if (command == L"front") return SetForegroundWindow(hwnd) ? 0 : 1;
+  if (command == L"front") {
+    // Wine hands every key to its foreground window, wherever X has put the focus.
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != hwnd) {
+      SetForegroundWindow(hwnd);
+      if (GetTickCount() - start > timeout) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
   if (command == L"program") return PrintProgram(hwnd);
   if (command == L"status" && argc > 2) return PrintOrFail(vel::e2e::StatusPanelText(hwnd, _wtoi(argv[2])));
   if (command == L"waitstatus" && argc > 4) {

@@ -49,11 +49,7 @@ requested() { grep -c "^files $1" "$requests" || true; }
 
 # "Служба" is the last item but one of "Меню"; its items, separators skipped: "Запустить",
 # "Остановить", "Перезапустить", "Проверить обновление", "Установить", "Удалить".
-# The scripts' consoles take the foreground while they last: the panel is brought back first.
-service_item() {
-  driver front || fail "the panel cannot come to the front"
-  press F10 Down Up Up Right "$@" Return
-}
+service_item() { press F10 Down Up Up Right "$@" Return; }
 start_item() { service_item; }
 update_item() { service_item Down Down Down; }
 install_item() { service_item Down Down Down Down; }

@@ -20,8 +20,10 @@ driver hidden 5000 || fail "window still visible after the close box"
 panel_running || fail "the program ended on the close box"
 kill_panel
 
-step "\"Путь\" shows the full path of the program"
+step "\"Путь\" shows the full path of the program, chosen after a console came and went"
 start_panel
+# The console takes the keyboard and leaves Wine's foreground elsewhere when it closes.
+wine_run start /wait cmd /c exit >/dev/null 2>&1 || fail "no console could be shown"
 press F10 Right Right Right Right Return
 shown=$(ask info 10000)
 [[ "$shown" == *'\vel_client.exe' ]] || fail "path shown: '$shown'"
