@@ -223,6 +223,8 @@ console_window() {
   return 1
 }
 
+no_console_window() { ! console_window >/dev/null; }
+
 at_finish() { :; }
 after_wine() { :; }
 

@@ -24,6 +24,8 @@ step "\"Путь\" shows the full path of the program, chosen after a console ca
 start_panel
 # The console takes the keyboard and leaves Wine's foreground elsewhere when it closes.
 wine_run start /wait cmd /c exit >/dev/null 2>&1 || fail "no console could be shown"
+# Its window may close a moment after cmd has ended, and take the keyboard once more as it goes.
+wait_until 10 no_console_window || fail "the console window did not close"
 press F10 Right Right Right Right Return
 shown=$(ask info 10000)
 [[ "$shown" == *'\vel_client.exe' ]] || fail "path shown: '$shown'"
