@@ -26,8 +26,16 @@ start_panel
 wine_run start /wait cmd /c exit >/dev/null 2>&1 || fail "no console could be shown"
 # Its window may close a moment after cmd has ended, and take the keyboard once more as it goes.
 wait_until 10 no_console_window || fail "the console window did not close"
-press F10 Right Right Right Right Return
-shown=$(ask info 10000)
+# Wine may still move its foreground window for the console's sake after the panel took the
+# keyboard, and the keys are then lost; the command is chosen again, at most three times.
+shown=""
+for _ in 1 2 3; do
+  press F10 Right Right Right Right Return
+  if shown=$(driver info 5000); then break; fi
+  echo "--- the box did not come: the keys were lost, choosing again"
+  press Escape Escape
+done
+[ -n "$shown" ] || fail "no box with the program's path after choosing \"Путь\" three times"
 [[ "$shown" == *'\vel_client.exe' ]] || fail "path shown: '$shown'"
 
 step "\"Выход\" from the menu ends the program"
