@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The rules of tools/check_guide.py: which texts it collects from C++ sources, how it reads the
 guide's table, and how the table's placeholders match. Run by ctest as native.guide_check_rules."""
-import importlib.util
+import importlib
 import pathlib
 import shutil
 import subprocess
@@ -14,9 +14,9 @@ ROOT = HERE.parent.parent.parent
 SCRIPT = ROOT / "tools" / "check_guide.py"
 FIXTURE = HERE / "fixture"
 
-spec = importlib.util.spec_from_file_location("check_guide", SCRIPT)
-check_guide = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_guide)
+sys.dont_write_bytecode = True  # no cache beside the tool in the checkout
+sys.path.insert(0, str(SCRIPT.parent))
+check_guide = importlib.import_module("check_guide")
 
 
 def run_check(sources, guide):
