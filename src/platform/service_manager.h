@@ -3,6 +3,7 @@
 // pause and the clock that its wait loops need. Handles are opaque numbers, 0 for "not opened".
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,18 @@ struct ControlReply {
 
 using ScmRawHandle = std::uintptr_t;
 
+// One service's state as the system reports its changes, so that nobody has to ask. A watch
+// keeps a handle to the service, and a service is only deleted once every handle to it is
+// closed: the watch therefore ends, and lets go of its handle at once, when the service stops
+// or is marked for deletion (or the manager fails it). Only a service that is not stopped is
+// worth watching; a stopped one is asked about.
+class ServiceStateWatch {
+ public:
+  virtual ~ServiceStateWatch() = default;
+  // The state last reported, or nothing once the watch has ended.
+  virtual std::optional<std::uint32_t> State() = 0;
+};
+
 class ServiceManager {
  public:
   virtual ~ServiceManager() = default;
@@ -60,6 +73,9 @@ class ServiceManager {
   // Whether the last of the calls above but Close was refused for lack of rights
   // (ERROR_ACCESS_DENIED), as the system's last error tells.
   virtual bool RefusedForRights() = 0;
+  // Starts watching the named service; nullptr when it cannot be watched (missing, refused, or a
+  // manager that tells of no changes, which is then asked each time).
+  virtual std::unique_ptr<ServiceStateWatch> WatchState(std::string_view /*name*/) { return nullptr; }
 
   virtual void SleepMs(std::uint32_t ms) = 0;
   virtual std::chrono::milliseconds MonotonicNow() = 0;

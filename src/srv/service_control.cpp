@@ -15,9 +15,22 @@ std::uint32_t ServiceState(ServiceManager& scm, std::string_view name) {
   return status ? status->state : service_state::kStopped;
 }
 
+std::uint32_t ServiceStateQuery::State() {
+  if (watch_) {
+    if (const auto state = watch_->State()) return *state;
+    watch_.reset();  // stopped, being deleted, or lost: ask
+  }
+  const std::uint32_t state = Ask();
+  if (state != service_state::kStopped && state != unwatchable_state_) {
+    watch_ = scm_.WatchState(name_);
+    unwatchable_state_ = watch_ ? 0 : state;
+  }
+  return state;
+}
+
 // A refusal on the kept handle may be the handle's own (the manager started again): the question
 // is put once more on a fresh one, which is then kept.
-std::uint32_t ServiceStateQuery::State() {
+std::uint32_t ServiceStateQuery::Ask() {
   for (const bool fresh : {!manager_, true}) {
     if (fresh) manager_ = OpenManagerHandle(scm_, service_access::kManagerConnect);
     if (!manager_) return service_state::kStopped;

@@ -1,8 +1,9 @@
 #pragma once
 // Query, start and stop of a service on the local machine. Every refusal of the manager turns
-// into the result; nothing is thrown. Handles live only for the call, but for the manager's
-// handle of a query asked again and again.
+// into the result; nothing is thrown. Handles live only for the call, but for those of a query
+// asked again and again.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,21 +15,26 @@ namespace vel::srv {
 // service or its status cannot be reached.
 std::uint32_t ServiceState(ServiceManager& scm, std::string_view name);
 
-// The same answer as ServiceState, asked once a second: the manager's handle is kept between
-// the questions, one round trip to the manager fewer. The service's handle is not: a handle kept
-// to a service that is deleted keeps it registered, marked for deletion, and a service of the
-// same name cannot be created again until it is closed (the system has no notice of a pending
-// deletion under Wine). Any refusal on the kept handle is asked again on a fresh one: the answer
-// is a one-off query's.
+// The same answer as ServiceState, asked once a second at the cost of what changed. A service
+// that is not stopped is watched: the system tells of its changes, and while the watch lasts no
+// question goes to the manager. A stopped service is asked about each time: a handle kept to it
+// would keep it from being deleted (and installed again), and Wine tells no watch of a pending
+// deletion. The manager's handle is kept between the questions; the service's is not. Any
+// refusal on the kept handle is asked again on a fresh one: the answer is a one-off query's.
 class ServiceStateQuery {
  public:
   ServiceStateQuery(ServiceManager& scm, std::string_view name) : scm_(scm), name_(name) {}
   std::uint32_t State();
 
  private:
+  std::uint32_t Ask();
+
   ServiceManager& scm_;
   std::string name_;
   ScmHandle manager_;
+  std::unique_ptr<ServiceStateWatch> watch_;
+  // The state at which the manager last would not watch: not tried again until it changes.
+  std::uint32_t unwatchable_state_ = 0;
 };
 
 // Starts the service and waits while it is pending; true when it was last seen running.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class ScriptedServiceManager final : public ServiceManager {
   // Overrides `statuses` when set: the answer to the n-th query (counting from 0).
   std::function<std::optional<ServiceStatus>(std::size_t)> status_at;
 
+  // Watches: none unless `watchable`; every watch reports `watched_state`, nothing once reset
+  // (the service stopped, is being deleted or the manager failed the watch).
+  bool watchable = false;
+  std::optional<std::uint32_t> watched_state;
+
   // Every call but Close and the clock counts; the failed one answers as a refusal.
   fakes::CallFaults* faults = nullptr;
 
@@ -45,6 +51,7 @@ class ScriptedServiceManager final : public ServiceManager {
   std::size_t queries = 0;
   int open_handles = 0;
   int open_service_handles = 0;
+  int open_watches = 0;
 
   // The manager restarted: handles opened before refuse every call.
   void Restart() { ++generation_; }
@@ -98,6 +105,13 @@ class ScriptedServiceManager final : public ServiceManager {
 
   bool RefusedForRights() override { return denied_; }
 
+  std::unique_ptr<ServiceStateWatch> WatchState(std::string_view name) override {
+    journal.push_back("Watch " + std::string(name));
+    if (Fails("Watch") || !watchable || !service_installed) return nullptr;
+    if (!watched_state) return nullptr;
+    return std::make_unique<Watch>(*this);
+  }
+
   void SleepMs(std::uint32_t ms) override {
     sleeps.push_back(ms);
     now += std::chrono::milliseconds(ms);
@@ -106,6 +120,16 @@ class ScriptedServiceManager final : public ServiceManager {
   std::chrono::milliseconds MonotonicNow() override { return now; }
 
  private:
+  class Watch final : public ServiceStateWatch {
+   public:
+    explicit Watch(ScriptedServiceManager& scm) : scm_(scm) { ++scm_.open_watches; }
+    ~Watch() override { --scm_.open_watches; }
+    std::optional<std::uint32_t> State() override { return scm_.watched_state; }
+
+   private:
+    ScriptedServiceManager& scm_;
+  };
+
   static constexpr ScmRawHandle kGeneration = 0x100;
   ScmRawHandle CurrentManager() const { return kManager + kGeneration * generation_; }
   // Every counted call notes its refusal here; a failed one is for lack of rights when the

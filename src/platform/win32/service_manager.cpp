@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/service_state_watch.h"
 #include "platform/win32/unicode.h"
 
 namespace vel::win32 {
@@ -51,6 +52,8 @@ class SystemServiceManager final : public ServiceManager {
   void Close(ScmRawHandle handle) override { CloseServiceHandle(AsHandle(handle)); }
 
   bool RefusedForRights() override { return denied_; }
+
+  std::unique_ptr<ServiceStateWatch> WatchState(std::string_view name) override { return WatchServiceState(name); }
 
   void SleepMs(std::uint32_t ms) override { Sleep(ms); }
 

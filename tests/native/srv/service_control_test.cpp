@@ -272,8 +272,9 @@ TEST(ServiceStateQuery, KeepsOnlyTheManagersHandleBetweenQuestions) {
   {
     ServiceStateQuery query(scm, "vizazozora");
     std::uint32_t state = 0;
+    // A manager that cannot watch is asked to once; then it is asked about the state each time.
     EXPECT_THAT(JournalOf(scm, query, state),
-                ElementsAre("OpenManager 1", "OpenService vizazozora 4", "Query", "Close service"));
+                ElementsAre("OpenManager 1", "OpenService vizazozora 4", "Query", "Close service", "Watch vizazozora"));
     EXPECT_EQ(state, st::kRunning);
     for (int i = 0; i < 3; ++i) {
       EXPECT_THAT(JournalOf(scm, query, state), ElementsAre("OpenService vizazozora 4", "Query", "Close service"));
@@ -351,6 +352,93 @@ TEST(ServiceStateQuery, ARefusalOnTheKeptHandleIsAnsweredByAFreshManager) {
     EXPECT_THAT(JournalOf(scm, query, state), ElementsAre("OpenService vizazozora 4", "Query", "Close service"));
     EXPECT_EQ(state, st::kRunning);
   }
+}
+
+// While a watch lasts nothing is asked; once it ends the manager is, and a service that is not
+// stopped is watched again. A stopped one is asked about at every question and never watched.
+TEST(ServiceStateQuery, AsksNothingWhileTheSystemWatchesTheService) {
+  struct Step {
+    const char* name;
+    std::function<void(ScriptedServiceManager&)> change;
+    std::uint32_t expected;
+    std::vector<std::string> journal;
+  };
+  const std::vector<std::string> kAsked = {"OpenService vizazozora 4", "Query", "Close service"};
+  const std::vector<std::string> kAskedAndWatched = {"OpenService vizazozora 4", "Query", "Close service",
+                                                     "Watch vizazozora"};
+  const Step steps[] = {
+      {"quiet", [](auto&) {}, st::kRunning, {}},
+      {"stop told", [](auto& scm) { scm.watched_state = st::kStopPending; }, st::kStopPending, {}},
+      {"watch ended at the stop",
+       [](auto& scm) {
+         scm.watched_state.reset();
+         scm.statuses = {Status(st::kStopped)};
+       },
+       st::kStopped, kAsked},
+      {"stopped, asked again", [](auto&) {}, st::kStopped, kAsked},
+      {"started from outside",
+       [](auto& scm) {
+         scm.statuses = {Status(st::kStartPending)};
+         scm.watched_state = st::kStartPending;
+       },
+       st::kStartPending, kAskedAndWatched},
+      {"running told", [](auto& scm) { scm.watched_state = st::kRunning; }, st::kRunning, {}},
+      {"watch lost while running",
+       [](auto& scm) {
+         scm.watched_state.reset();
+         scm.statuses = {Status(st::kRunning)};
+       },
+       st::kRunning, kAskedAndWatched},
+      {"no watch to be had: asked", [](auto&) {}, st::kRunning, kAsked},
+      {"still none: not tried again", [](auto&) {}, st::kRunning, kAsked},
+      {"paused from outside: tried again",
+       [](auto& scm) {
+         scm.statuses = {Status(st::kPaused)};
+         scm.watched_state = st::kPaused;
+       },
+       st::kPaused, kAskedAndWatched},
+      {"quiet again", [](auto&) {}, st::kPaused, {}},
+  };
+  ScriptedServiceManager scm;
+  scm.watchable = true;
+  scm.statuses = {Status(st::kRunning)};
+  scm.watched_state = st::kRunning;
+  ServiceStateQuery query(scm, "vizazozora");
+  std::uint32_t state = 0;
+  EXPECT_THAT(JournalOf(scm, query, state),
+              ElementsAre("OpenManager 1", "OpenService vizazozora 4", "Query", "Close service", "Watch vizazozora"));
+  EXPECT_EQ(state, st::kRunning);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(scm);
+    EXPECT_EQ(JournalOf(scm, query, state), step.journal);
+    EXPECT_EQ(state, step.expected);
+    EXPECT_EQ(scm.open_service_handles, 0);
+    EXPECT_LE(scm.open_watches, 1);
+  }
+}
+
+// An ended watch is let go at once: it may hold the service, which could then not be deleted.
+TEST(ServiceStateQuery, LetsGoOfAnEndedWatchAtTheNextQuestion) {
+  ScriptedServiceManager scm;
+  scm.watchable = true;
+  scm.statuses = {Status(st::kRunning)};
+  scm.watched_state = st::kRunning;
+  {
+    ServiceStateQuery query(scm, "vizazozora");
+    query.State();
+    EXPECT_EQ(scm.open_watches, 1);
+    scm.watched_state.reset();
+    scm.statuses = {Status(st::kStopped)};
+    EXPECT_EQ(query.State(), st::kStopped);
+    EXPECT_EQ(scm.open_watches, 0);
+    scm.statuses = {Status(st::kRunning)};
+    scm.watched_state = st::kRunning;
+    EXPECT_EQ(query.State(), st::kRunning);
+    EXPECT_EQ(scm.open_watches, 1);
+  }
+  EXPECT_EQ(scm.open_watches, 0);
+  EXPECT_EQ(scm.open_handles, 0);
 }
 
 }  // namespace
