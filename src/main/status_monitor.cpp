@@ -68,15 +68,24 @@ void StatusMonitor::CopyStatusRows() {
 // The registration key is only read: an operator without administrator rights must still see
 // an installed service as installed.
 std::uint32_t StatusMonitor::ServiceState() {
-  std::string display_name;
-  if (auto key = sources_.registry
-                     .OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
-                                       /*create_if_missing=*/false)
-                     .key) {
-    display_name = ReadStringValue(*key, contract::kDisplayNameValue);
-  }
-  if (display_name.empty()) return service_state::kNotInstalled;
+  if (RegisteredDisplayName().empty()) return service_state::kNotInstalled;
   return service_query_.State();
+}
+
+// The key stays open between ticks, so that a tick reads one value. A key deleted since (the
+// service removed, or removed and registered again) fails every read on the old handle: the
+// key is opened anew before a missing name is believed.
+std::string StatusMonitor::RegisteredDisplayName() {
+  if (registration_) {
+    std::string name = ReadStringValue(*registration_, contract::kDisplayNameValue);
+    if (!name.empty()) return name;
+  }
+  registration_ = sources_.registry
+                      .OpenLocalMachine(contract::kRegistrationKeyPath, RegistryAccess::kRead,
+                                        /*create_if_missing=*/false)
+                      .key;
+  if (!registration_) return {};
+  return ReadStringValue(*registration_, contract::kDisplayNameValue);
 }
 
 void StatusMonitor::ApplyServiceState(std::uint32_t state) {

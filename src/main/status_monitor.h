@@ -5,6 +5,7 @@
 // the system says the key changed; the window gets what a full read would give it.
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,12 +69,14 @@ class StatusMonitor {
   KeyValue ReadValue(const char* name);
   void ReadKeyIfChanged();
   void CopyStatusRows();
+  std::string RegisteredDisplayName();
   void ApplyServiceState(std::uint32_t state);
   void ShowOneOffMessage();
 
   SettingsKey& settings_;
   FormWidgets& widgets_;
   StatusSources sources_;
+  std::unique_ptr<RegistryKey> registration_;  // the service's registration key, kept open
   srv::ServiceStateQuery service_query_{sources_.services, contract::kServiceName};
   // A message shown while the key refused to let it be emptied.
   std::optional<std::string> uncleared_message_;

@@ -52,6 +52,9 @@ class FakeRegistry : public Registry {
   std::map<std::string, int, std::less<>> versions;
   int change_checks = 0;
   void Touch(std::string_view path) { ++versions[std::string(path)]; }
+  // A key made anew (by SetString or a creating open, after it was erased) is another key: keys
+  // opened on the one before fail every call, as the system's do once their key is deleted.
+  std::map<std::string, int, std::less<>> incarnations;
 
   OpenedKey OpenLocalMachine(std::string_view path, RegistryAccess access, bool create) override {
     opens.emplace_back(path, access);
@@ -61,24 +64,30 @@ class FakeRegistry : public Registry {
     auto it = keys.find(path);
     if (it == keys.end()) {
       if (!create) return {nullptr, Outcome::kRefused};
-      it = keys.emplace(std::string(path), Values{}).first;
+      it = MakeKey(path);
     }
-    return {std::make_unique<Key>(*this, it->first, it->second, access), Outcome::kDone};
+    return {std::make_unique<Key>(*this, it->first, access), Outcome::kDone};
   }
 
   void SetString(std::string_view path, std::string_view name, std::string_view text) {
-    keys[std::string(path)][std::string(name)] = {reg_type::kString, std::string(text)};
+    auto it = keys.find(path);
+    if (it == keys.end()) it = MakeKey(path);
+    it->second[std::string(name)] = {reg_type::kString, std::string(text)};
     Touch(path);
   }
 
  private:
+  std::map<std::string, Values, std::less<>>::iterator MakeKey(std::string_view path) {
+    ++incarnations[std::string(path)];
+    return keys.emplace(std::string(path), Values{}).first;
+  }
   bool Fails(const std::string& call) { return faults != nullptr && faults->Fails(call); }
   Outcome FailedOutcome() const { return faults->for_lack_of_rights ? Outcome::kAccessDenied : Outcome::kRefused; }
 
   class Key : public RegistryKey {
    public:
-    Key(FakeRegistry& registry, const std::string& path, Values& values, RegistryAccess access)
-        : registry_(registry), path_(path), values_(values), access_(access) {}
+    Key(FakeRegistry& registry, const std::string& path, RegistryAccess access)
+        : registry_(registry), path_(path), incarnation_(registry.incarnations[path]), access_(access) {}
     RegistryRead Read(std::string_view name) override {
       registry_.reads.emplace_back(name);
       struct AfterRead {
@@ -91,16 +100,19 @@ class FakeRegistry : public Registry {
       if (registry_.Fails("read " + std::string(name)) || registry_.growing_values.contains(name)) {
         return {RegistryRead::Status::kGrew, reg_type::kString, {}};
       }
-      auto it = values_.find(name);
-      if (it == values_.end()) return {};
+      Values* values = Live();
+      if (values == nullptr) return {};
+      auto it = values->find(name);
+      if (it == values->end()) return {};
       return {RegistryRead::Status::kOk, it->second.type, it->second.data};
     }
     Outcome WriteString(std::string_view name, std::string_view text) override {
       if (registry_.Fails("write " + std::string(name))) return registry_.FailedOutcome();
       // A handle opened for reading lacks the right to set values.
       if (access_ == RegistryAccess::kRead || registry_.denied_writes.contains(name)) return Outcome::kAccessDenied;
-      if (registry_.refused_writes.contains(name)) return Outcome::kRefused;
-      values_[std::string(name)] = {reg_type::kString, std::string(text)};
+      Values* values = Live();
+      if (values == nullptr || registry_.refused_writes.contains(name)) return Outcome::kRefused;
+      (*values)[std::string(name)] = {reg_type::kString, std::string(text)};
       registry_.Touch(path_);
       registry_.writes.emplace_back(name, text);
       if (registry_.after_write) registry_.after_write(std::string(name));
@@ -108,19 +120,26 @@ class FakeRegistry : public Registry {
     }
 
     // Armed again at the answer, as the real notification is: a write while the caller reads
-    // shows at the next call.
+    // shows at the next call. A deleted key always says it changed.
     bool ChangedSinceLastAsked() override {
       ++registry_.change_checks;
-      if (!registry_.notifies) return true;
+      if (!registry_.notifies || Live() == nullptr) return true;
       const int now = registry_.versions[path_];
       return std::exchange(seen_, now) != now;
     }
 
    private:
+    // The key's values, or nullptr once the key this handle opened is gone.
+    Values* Live() {
+      auto it = registry_.keys.find(path_);
+      if (it == registry_.keys.end() || registry_.incarnations[path_] != incarnation_) return nullptr;
+      return &it->second;
+    }
+
     FakeRegistry& registry_;
     std::string path_;
+    int incarnation_;
     int seen_ = -1;
-    Values& values_;
     RegistryAccess access_;
   };
 };

@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include <array>
 #include <vector>
 
 #include "platform/win32/handles.h"
@@ -10,6 +11,17 @@ namespace {
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
+RegistryRead Decoded(DWORD type, const BYTE* data, DWORD size) {
+  RegistryRead read{RegistryRead::Status::kOk, type, {}};
+  if (IsStringType(type)) {
+    // No terminating zero is assumed; an odd last byte cannot be a character.
+    read.data = Narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t)));
+  } else {
+    read.data.assign(reinterpret_cast<const char*>(data), size);
+  }
+  return read;
+}
+
 Outcome OutcomeOf(LONG status) {
   if (status == ERROR_SUCCESS) return Outcome::kDone;
   return status == ERROR_ACCESS_DENIED ? Outcome::kAccessDenied : Outcome::kRefused;
@@ -19,27 +31,23 @@ class Win32RegistryKey : public RegistryKey {
  public:
   explicit Win32RegistryKey(UniqueHkey key) : key_(std::move(key)) {}
 
-  // Size first, then the data into a buffer of that size: a value that grew in between
-  // reports ERROR_MORE_DATA, which the caller turns into its failure.
+  // One call into a buffer that holds nearly every value; a longer one is read again into a
+  // buffer of the size that call reported, and a value that grew in between reports
+  // ERROR_MORE_DATA, which the caller turns into its failure.
   RegistryRead Read(std::string_view name) override {
     const std::wstring wide_name = Widen(name);
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    LONG status = RegQueryValueExW(key_.get(), wide_name.c_str(), nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS) return {};
+    alignas(wchar_t) std::array<BYTE, 1024> first;
+    DWORD size = first.size();
+    LONG status = RegQueryValueExW(key_.get(), wide_name.c_str(), nullptr, &type, first.data(), &size);
+    if (status == ERROR_SUCCESS) return Decoded(type, first.data(), size);
+    if (status != ERROR_MORE_DATA) return {};
     std::vector<BYTE> data(size + 1);
     DWORD read_size = size;
     status = RegQueryValueExW(key_.get(), wide_name.c_str(), nullptr, &type, data.data(), &read_size);
     if (status == ERROR_MORE_DATA) return {RegistryRead::Status::kGrew, type, {}};
     if (status != ERROR_SUCCESS) return {};
-    RegistryRead read{RegistryRead::Status::kOk, type, {}};
-    if (IsStringType(type)) {
-      // No terminating zero is assumed; an odd last byte cannot be a character.
-      read.data = Narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(data.data()), read_size / sizeof(wchar_t)));
-    } else {
-      read.data.assign(reinterpret_cast<const char*>(data.data()), read_size);
-    }
-    return read;
+    return Decoded(type, data.data(), read_size);
   }
 
   Outcome WriteString(std::string_view name, std::string_view text) override {

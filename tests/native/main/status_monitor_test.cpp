@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "fakes/fake_dialogs.h"
@@ -329,6 +331,52 @@ TEST_F(WatchedKeyTest, AServiceInstalledRemovedOrRegisteredAgainShowsAtTheNextTi
   EXPECT_EQ(services.open_service_handles, 0);
   EndMonitor();
   EXPECT_EQ(services.open_handles, 0);
+}
+
+// The registration key stays open: a quiet tick reads its display name and opens nothing. A key
+// deleted, or deleted and made anew, fails on the old handle and is opened again at once, so the
+// tick shows what a fresh open would.
+TEST_F(WatchedKeyTest, TheRegistrationKeyIsKeptOpenAndOpenedAgainOnlyWhenItWasDeleted) {
+  const auto opens_of_registration = [&] {
+    return std::count_if(registry.opens.begin(), registry.opens.end(),
+                         [](const auto& open) { return open.first == kRegistration; });
+  };
+  const auto display_name_reads = [&] {
+    return std::count(registry.reads.begin(), registry.reads.end(), "DisplayName");
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const char* shown;
+    long opens;  // of the registration key, during the tick
+    long reads;  // of its display name, during the tick
+  };
+  const Step steps[] = {
+      {"quiet", [] {}, "Работает", 0, 1},
+      {"registered again with another name",
+       [&] {
+         registry.keys.erase(kRegistration);
+         Register("Запись на прием (новая служба)");
+       },
+       "Работает", 1, 2},
+      {"quiet after", [] {}, "Работает", 0, 1},
+      {"display name emptied", [&] { registry.SetString(kRegistration, "DisplayName", ""); }, "Не установлен", 1, 2},
+      {"display name back", [&] { Register(); }, "Работает", 0, 1},
+      {"deleted", [&] { registry.keys.erase(kRegistration); }, "Не установлен", 1, 1},
+      {"still deleted", [] {}, "Не установлен", 1, 0},
+      {"registered again", [&] { Register(); }, "Работает", 1, 1},
+  };
+  Monitor().Refresh();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const auto opens = opens_of_registration();
+    const auto reads = display_name_reads();
+    Monitor().Refresh();
+    EXPECT_EQ(widgets.status.PanelText(1), step.shown);
+    EXPECT_EQ(opens_of_registration() - opens, step.opens);
+    EXPECT_EQ(display_name_reads() - reads, step.reads);
+  }
 }
 
 // The manager's handle is kept between ticks, the service's is not: a quiet tick opens the

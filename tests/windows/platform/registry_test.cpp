@@ -73,6 +73,19 @@ TEST_F(RealRegistryTest, StringsRoundTripWithCyrillicAndLineBreaks) {
   EXPECT_EQ(settings.Read("missing"), "");
 }
 
+// A read takes one call into a buffer of 1024 bytes, and a second for a longer value: every
+// length around that edge comes back whole.
+TEST_F(RealRegistryTest, ValuesOfEveryLengthAroundTheFirstReadsBufferComeBackWhole) {
+  SettingsKey settings(registry, kTestKey);
+  for (const std::size_t characters : {0u, 1u, 510u, 511u, 512u, 513u, 4000u, 40000u}) {
+    SCOPED_TRACE(characters);
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) text += (i % 7 == 6) ? "\n" : "ж";
+    settings.Write("log_global", text);
+    EXPECT_EQ(settings.Read("log_global"), text);
+  }
+}
+
 TEST_F(RealRegistryTest, ValuesWrittenByOthersAreReadByTheStringRules) {
   SettingsKey settings(registry, kTestKey);
   const DWORD number = 5;
@@ -178,6 +191,19 @@ TEST_F(RealRegistryTest, AWatchedKeyThatIsDeletedSaysSoAndReadsEmpty) {
   Remove();
   EXPECT_TRUE(ChangeReported(*key));
   EXPECT_EQ(ReadStringValue(*key, "id"), "");
+}
+
+// The status tick keeps the service's registration key open: a key deleted and made anew under
+// the same name is another key, and the old handle reads nothing of it.
+TEST_F(RealRegistryTest, AKeyDeletedAndMadeAnewReadsNothingOnTheOldHandle) {
+  auto old_key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kRead, true).key;
+  ASSERT_NE(old_key, nullptr);
+  Remove();
+  auto new_key = registry.OpenLocalMachine(kTestKey, RegistryAccess::kFull, true).key;
+  ASSERT_NE(new_key, nullptr);
+  ASSERT_EQ(new_key->WriteString("DisplayName", "Служба"), Outcome::kDone);
+  EXPECT_EQ(old_key->Read("DisplayName").status, RegistryRead::Status::kMissing);
+  EXPECT_EQ(ReadStringValue(*new_key, "DisplayName"), "Служба");
 }
 
 }  // namespace
