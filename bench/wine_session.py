@@ -222,12 +222,12 @@ class LineReader:
 
 
 def tick_share(program, seconds):
-    """Per shared process (wineserver, services.exe): CPU seconds of one tick after a change, and N."""
+    """Per shared process (wineserver, services.exe): CPU seconds of one tick after a change; N; B's length."""
     end_session()
     process = subprocess.Popen([WINE_SH, program, "--system-share", str(seconds)], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE)
     lines = LineReader(process.stdout)
-    cpu = {}
+    cpu, seen = {}, {}
     count = 0
     try:
         shared = None
@@ -242,6 +242,7 @@ def tick_share(program, seconds):
                 if shared[0] is None:
                     sys.exit("no wineserver for the benchmark's prefix")
             cpu[expected] = [cpu_seconds(pid) for pid in shared]
+            seen[expected] = time.monotonic()
             if expected.endswith("done"):
                 count = int(line.split()[-1])
             process.stdin.write(b"\n")
@@ -257,7 +258,7 @@ def tick_share(program, seconds):
         writes = cpu["phase A done"][i] - cpu["phase A"][i]
         ticks = cpu["phase B done"][i] - cpu["phase B"][i]
         share.append((ticks - writes) / count)
-    return share[0], share[1], count
+    return share[0], share[1], count, seen["phase B done"] - seen["phase B"]
 
 
 def result(figure, unit, measured, reference, ref, ratio, target, met, note=""):
@@ -340,7 +341,7 @@ def idle(rounds, seconds, panel, bare, service, tick):
         bare_cpu.append((after[1] - before[1]) / elapsed * 100)
         server_cpu.append((after[2] - before[2]) / elapsed * 100)
         added.append(panel_cpu[-1] - bare_cpu[-1])
-        server_s, services_s, count = tick_share(tick, SHARE_PHASE_SECONDS)
+        server_s, services_s, count, phase_s = tick_share(tick, SHARE_PHASE_SECONDS)
         # One tick a second: CPU seconds per tick are seconds per second, times 100 for a core's %.
         server_tick.append(server_s * 100)
         services_tick.append(services_s * 100)
@@ -350,7 +351,7 @@ def idle(rounds, seconds, panel, bare, service, tick):
               f"bare {bare_kib[-1]} KiB", file=sys.stderr)
         print(f"round {r + 1}: one tick after a change costs the wineserver {server_s * 1000:.3f} ms and "
               f"services.exe {services_s * 1000:.3f} ms ({count} ticks against as many writes alone, "
-              f"{SHARE_PHASE_SECONDS} s phases); the panel adds {total[-1]:.3f}% of a core with them",
+              f"phases of {phase_s:.1f} s); the panel adds {total[-1]:.3f}% of a core with them",
               file=sys.stderr)
     median_total = statistics.median(total)
     result(f"idle CPU over {seconds:.0f} s (Wine)", "% core", panel_cpu, "bare window", bare_cpu,
