@@ -50,7 +50,7 @@ measure window_download tools/wine.sh $win/bench/bench_window_download.exe "$rou
 measure status_tick tools/wine.sh $win/bench/bench_status_tick.exe "$rounds"
 measure startup python3 bench/wine_session.py startup "$rounds" $win/vel_client.exe $win/bench/bench_bare_window.exe
 measure idle python3 bench/wine_session.py idle "$idle_rounds" "$idle_seconds" $win/vel_client.exe \
-  $win/bench/bench_bare_window.exe $win/vel_service.exe
+  $win/bench/bench_bare_window.exe $win/vel_service.exe $win/bench/bench_status_tick.exe
 
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores shared with other work: expect noise."

@@ -1,11 +1,26 @@
 // One status tick (the one-second refresh, as the timer's message runs it) of the panel put together by the program's
 // own wiring, over Wine's real registry and service control manager, with the stand-in booking service installed and
 // running, so that every tick also asks the manager for its state.
+//
+//   bench_status_tick.exe [ROUNDS]                  the tick's time, one RESULT line
+//   bench_status_tick.exe --system-share SECONDS    two phases for a harness that reads the CPU of the processes the
+//                                                   tick shares (wineserver, services.exe) from outside
+//
+// The second mode: the idle panel's ticks cost the shared processes far less than their own idle noise, so their share
+// is measured where ticks dominate. Phase A writes the settings key's `query_time` N times, as the service does after
+// each exchange with its server; phase B writes it and ticks N times, each tick finding the key changed, as at a
+// clinic. B runs first, for SECONDS or longer when the machine is busy, and A waits out the same length, so that the
+// others' noise falls equally on both; (B - A) / N is what one tick after a change costs each shared process. Each
+// phase is announced on stdout ("phase B") and ended with its count ("phase B done N"); after each line the program
+// waits for a line on stdin (or its end), so that the harness reads the CPU while this program is still.
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "fakes/fake_dialogs.h"
 #include "main/layout.h"
@@ -18,6 +33,7 @@
 #include "service/contract.h"
 #include "srv/service_control.h"
 #include "standin_driver.h"
+#include "status_values.h"
 
 namespace {
 
@@ -36,11 +52,63 @@ double ThreadCpuSeconds() {
   return value(kernel) + value(user);
 }
 
+// Tells the harness where the program is and waits until it has read what it needs.
+void Announce(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+  char answer[64];
+  (void)std::fgets(answer, sizeof answer, stdin);  // without a harness stdin ends: no wait
+}
+
+// Runs `once` `count` times, then waits until `seconds` have passed; answers the phase's length.
+double Phase(const char* name, long long count, double seconds, const std::function<void()>& once) {
+  Announce(name);
+  const auto start = Clock::now();
+  for (long long i = 0; i < count; ++i) once();
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
+  const double length = std::chrono::duration<double>(Clock::now() - start).count();
+  char done[64];
+  std::snprintf(done, sizeof done, "%s done %lld", name, count);
+  Announce(done);
+  return length;
+}
+
+void SystemShare(vel::TForm1& form, double seconds) {
+  const auto write_and_tick = [&] {
+    vel::standin::WriteQueryTime();
+    form.Dispatch("Timer1");
+  };
+  // As many ticks as fit in 80% of a phase at the quickest pace of four half seconds, so that phase B usually ends
+  // by waiting: the first seconds after the set-up are slow (Wine's own programs still starting), and more ticks
+  // dilute the wineserver's bursts (saving the registry) that fall into one phase only.
+  double rate = 0;
+  for (int slice = 0; slice < 4; ++slice) {
+    rate = std::max(rate, RatePerSecond(0.5, [&] {
+                      write_and_tick();
+                      return 1.0;
+                    }));
+  }
+  const long long count = std::max(1LL, static_cast<long long>(rate * seconds * 0.8));
+  const double ticking = Phase("phase B", count, seconds, write_and_tick);
+  Phase("phase A", count, ticking, [] { vel::standin::WriteQueryTime(); });
+  std::fprintf(stderr, "%lld times in phases of %.1f s%s\n", count, ticking,
+               ticking > seconds * 1.05 ? " (longer than asked: the machine was busy)" : "");
+}
+
+// A box would have stopped the rounds: the run fails.
+bool NoBoxShown(const vel::fakes::FakeDialogs& dialogs) {
+  if (dialogs.shown.empty()) return true;
+  std::fprintf(stderr, "a tick showed a box: '%s'\n", dialogs.shown.front().text.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vel;
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  const bool system_share = argc > 2 && std::strcmp(argv[1], "--system-share") == 0;
+  const double share_seconds = system_share ? std::atof(argv[2]) : 0;
+  const int rounds = !system_share && argc > 1 ? std::atoi(argv[1]) : 7;
   try {
     standin::InstalledStandIn standin;
     if (!standin.installed()) {
@@ -62,6 +130,11 @@ int main(int argc, char** argv) {
     if (state != "Работает") {
       std::fprintf(stderr, "the tick does not see the service running: '%s'\n", state.c_str());
       return 1;
+    }
+    if (system_share) {
+      SystemShare(panel.form, share_seconds);
+      srv::ServiceStop(*services, contract::kServiceName);
+      return NoBoxShown(dialogs) ? 0 : 1;
     }
 
     // The floor: the one call a tick cannot avoid while Wine cannot tell the panel that the
@@ -99,10 +172,7 @@ int main(int argc, char** argv) {
                    floor_ms.values.back());
     }
     srv::ServiceStop(*services, contract::kServiceName);
-    if (!dialogs.shown.empty()) {
-      std::fprintf(stderr, "a tick showed a box: '%s'\n", dialogs.shown.front().text.c_str());
-      return 1;
-    }
+    if (!NoBoxShown(dialogs)) return 1;
     char note[256];
     std::snprintf(note, sizeof note,
                   "thread CPU %.3f ms per tick; the service manager query alone %.3f ms; floor (one status query on "

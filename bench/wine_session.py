@@ -2,7 +2,7 @@
 """Start-up, idle cost and memory of vel_client.exe against the bare window, under the same Wine.
 
   wine_session.py startup ROUNDS PANEL BARE
-  wine_session.py idle ROUNDS SECONDS PANEL BARE SERVICE
+  wine_session.py idle ROUNDS SECONDS PANEL BARE SERVICE TICK
 
 The caller (bench/run.sh) sets DISPLAY (a display of the benchmark's own) and VEL_WINEPREFIX.
 Every start is in a fresh Wine server session. "Visible" is the X server's MapNotify of the
@@ -10,6 +10,13 @@ program's top-level window, taken from an event subscription, not by polling. CP
 peak resident set (VmHWM, the working set as Linux counts it) come from /proc of the Linux
 process that runs the program; both include what Wine itself costs in that process, the same
 for either program. Prints one RESULT line per figure (bench/measure.h has the format).
+
+The idle panel's ticks also cost the processes every Wine program shares: the wineserver and
+services.exe, which answers the service manager's queries. Their own idle noise is larger than
+the whole target, so each idle round also runs TICK (bench_status_tick.exe) with
+--system-share: the CPU of both, read from /proc at the start and end of a phase that writes
+the settings key and ticks N times (B), and of one as long that only writes it N times as the
+service does (A), gives one tick's share of each as (B - A) / N.
 """
 import ctypes
 import os
@@ -24,6 +31,8 @@ WINE_SH = os.path.join(ROOT, "tools", "wine.sh")
 PANEL_TITLE = "Запись на прием"
 BARE_TITLE = "vel bench bare window"
 PANEL_IDLE_TARGET = 0.1  # % of one core the panel may add
+SHARE_PHASE_SECONDS = 5  # each phase of the shared processes' measurement
+CONTROL_KEY = r"HKLM\Software\VelServiceStandIn"  # the stand-in's (tools/vel_service/standin_control.h)
 
 
 def prefix():
@@ -188,6 +197,70 @@ def wineserver_pid():
     return None
 
 
+def services_pid(deadline):
+    return process_of("services.exe", deadline)
+
+
+class LineReader:
+    """The lines a program writes to its stdout, each waited for with a deadline."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.buffer = b""
+
+    def next(self, deadline):
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.stream], [], [], left)[0]:
+                return None
+            chunk = os.read(self.stream.fileno(), 4096)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode("utf-8", "replace").strip()
+
+
+def tick_share(program, seconds):
+    """Per shared process (wineserver, services.exe): CPU seconds of one tick after a change; N; B's length."""
+    end_session()
+    process = subprocess.Popen([WINE_SH, program, "--system-share", str(seconds)], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+    lines = LineReader(process.stdout)
+    cpu, seen = {}, {}
+    count = 0
+    try:
+        shared = None
+        for expected in ("phase B", "phase B done", "phase A", "phase A done"):
+            # The set-up (installing and starting the service) comes before the first line; a busy
+            # machine stretches the phases.
+            line = lines.next(time.monotonic() + (180 if shared is None else seconds + 600))
+            if line is None or not (line == expected or line.startswith(expected + " ")):
+                sys.exit(f"{program} --system-share: '{line}' where '{expected}' was awaited")
+            if shared is None:
+                shared = (wineserver_pid(), services_pid(time.monotonic() + 30))
+                if shared[0] is None:
+                    sys.exit("no wineserver for the benchmark's prefix")
+            cpu[expected] = [cpu_seconds(pid) for pid in shared]
+            seen[expected] = time.monotonic()
+            if expected.endswith("done"):
+                count = int(line.split()[-1])
+            process.stdin.write(b"\n")
+            process.stdin.flush()
+        if process.wait(timeout=120) != 0:
+            sys.exit(f"{program} --system-share failed")
+    finally:
+        if process.poll() is None:
+            process.kill()
+        end_session()
+    share = []
+    for i in range(2):
+        writes = cpu["phase A done"][i] - cpu["phase A"][i]
+        ticks = cpu["phase B done"][i] - cpu["phase B"][i]
+        share.append((ticks - writes) / count)
+    return share[0], share[1], count, seen["phase B done"] - seen["phase B"]
+
+
 def result(figure, unit, measured, reference, ref, ratio, target, met, note=""):
     print("RESULT\t" + "\t".join([
         figure, unit, f"{statistics.median(measured):.6g}", f"{min(measured):.6g}", f"{max(measured):.6g}",
@@ -223,11 +296,18 @@ def startup(rounds, panel, bare):
            "fresh wineserver per start, included on both sides")
 
 
-def idle(rounds, seconds, panel, bare, service):
+def idle(rounds, seconds, panel, bare, service, tick):
     panel_cpu, bare_cpu, added, server_cpu, panel_kib, bare_kib = [], [], [], [], [], []
+    server_tick, services_tick, total = [], [], []
     for r in range(rounds):
         end_session()
-        # Services live as long as the session: install (again) and start it in this one.
+        # Services live as long as the session: install (again) and start it in this one. It writes
+        # its last request's time every second, as at a clinic, so every tick of the panel finds
+        # the settings key changed. The stand-in is a 32-bit program and reads the 32-bit view.
+        if subprocess.run([WINE_SH, "reg", "add", CONTROL_KEY, "/v", "write_every_ms", "/t", "REG_DWORD", "/d",
+                           "1000", "/f", "/reg:32"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            sys.exit("the stand-in's control key could not be written")
         subprocess.run([WINE_SH, service, "/uninstall"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if subprocess.run([WINE_SH, service, "/install"], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode != 0:
@@ -261,14 +341,27 @@ def idle(rounds, seconds, panel, bare, service):
         bare_cpu.append((after[1] - before[1]) / elapsed * 100)
         server_cpu.append((after[2] - before[2]) / elapsed * 100)
         added.append(panel_cpu[-1] - bare_cpu[-1])
+        server_s, services_s, count, phase_s = tick_share(tick, SHARE_PHASE_SECONDS)
+        # One tick a second: CPU seconds per tick are seconds per second, times 100 for a core's %.
+        server_tick.append(server_s * 100)
+        services_tick.append(services_s * 100)
+        total.append(added[-1] + server_tick[-1] + services_tick[-1])
         print(f"round {r + 1}: panel {panel_cpu[-1]:.3f}% of a core, bare window {bare_cpu[-1]:.3f}%, "
               f"wineserver {server_cpu[-1]:.3f}%; peak resident panel {panel_kib[-1]} KiB, "
               f"bare {bare_kib[-1]} KiB", file=sys.stderr)
-    median_added = statistics.median(added)
+        print(f"round {r + 1}: one tick after a change costs the wineserver {server_s * 1000:.3f} ms and "
+              f"services.exe {services_s * 1000:.3f} ms ({count} ticks against as many writes alone, "
+              f"phases of {phase_s:.1f} s); the panel adds {total[-1]:.3f}% of a core with them",
+              file=sys.stderr)
+    median_total = statistics.median(total)
     result(f"idle CPU over {seconds:.0f} s (Wine)", "% core", panel_cpu, "bare window", bare_cpu,
-           median_added / 100, "adds < 0.1% core", median_added < PANEL_IDLE_TARGET,
-           f"ratio = added share of a core; panel adds {median_added:.3f}% (min {min(added):.3f}, max "
-           f"{max(added):.3f}); the shared wineserver used {statistics.median(server_cpu):.3f}%")
+           median_total / 100, "adds < 0.1% core", median_total < PANEL_IDLE_TARGET,
+           f"ratio = added share of a core, the shared processes' included; panel adds {median_total:.3f}% (min "
+           f"{min(total):.3f}, max {max(total):.3f}): its own process {statistics.median(added):.3f}% over the "
+           f"bare window, the wineserver {statistics.median(server_tick):.3f}% and services.exe "
+           f"{statistics.median(services_tick):.3f}% at one tick a second (measured per tick, the service's write "
+           f"subtracted); the service wrote every second; the whole wineserver used "
+           f"{statistics.median(server_cpu):.3f}% in the idle window")
     ratio = statistics.median(panel_kib) / statistics.median(bare_kib)
     result("peak working set (Wine)", "MiB", [k / 1024 for k in panel_kib], "bare window",
            [k / 1024 for k in bare_kib], ratio, "<= 1.5", ratio <= 1.5,
@@ -280,7 +373,7 @@ def main():
     if mode == "startup":
         startup(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     elif mode == "idle":
-        idle(int(sys.argv[2]), float(sys.argv[3]), *sys.argv[4:7])
+        idle(int(sys.argv[2]), float(sys.argv[3]), *sys.argv[4:8])
     else:
         sys.exit(__doc__)
 

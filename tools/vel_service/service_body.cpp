@@ -82,6 +82,21 @@ std::string ProgramFolder() {
   return win32::Narrow(folder);
 }
 
+// Waits on the stop event, so that a stop or the fall ends the wait at once, with the write
+// period as timeout. False when the service fell (see `fall_after_ms`).
+bool RunUntilStopped(const StandInSettings& settings) {
+  const ULONGLONG fall_at = settings.fall_after_ms != 0 ? GetTickCount64() + settings.fall_after_ms : ~ULONGLONG{0};
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= fall_at) return false;
+    DWORD wait_ms = fall_at == ~ULONGLONG{0} ? INFINITE : static_cast<DWORD>(fall_at - now);
+    const bool writes = settings.write_every_ms != 0 && settings.write_every_ms < wait_ms;
+    if (writes) wait_ms = settings.write_every_ms;
+    if (WaitForSingleObject(g_stop_requested.get(), wait_ms) != WAIT_TIMEOUT) return true;
+    if (writes) WriteQueryTime();
+  }
+}
+
 void WINAPI ServiceMain(DWORD, wchar_t**) {
   const SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(L"", HandleControl, nullptr);
   if (!handle) return;
@@ -98,8 +113,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   WriteStartValues(settings, ProgramFolder());
   g_reporter.Report(SERVICE_RUNNING, 0, 0);
 
-  const DWORD run_for = settings.fall_after_ms != 0 ? settings.fall_after_ms : INFINITE;
-  if (WaitForSingleObject(g_stop_requested.get(), run_for) == WAIT_TIMEOUT) {
+  if (!RunUntilStopped(settings)) {
     g_reporter.Report(SERVICE_STOPPED, 0, 0, kFellExitCode);
     return;
   }

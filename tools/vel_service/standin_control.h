@@ -18,6 +18,9 @@ inline constexpr const char* kLingerMs = "linger_ms";
 // REG_DWORD: milliseconds of running after which the service stops on its own (a fall: stopped
 // with exit code 2, no stop pending); 0 runs until stopped.
 inline constexpr const char* kFallAfterMs = "fall_after_ms";
+// REG_DWORD: while running, every that many milliseconds the settings key's `query_time` is
+// written anew, as a real service does after each exchange with its server; 0 never.
+inline constexpr const char* kWriteEveryMs = "write_every_ms";
 // REG_SZ: left in the settings key's `sysmessage` when the service starts.
 inline constexpr const char* kSysMessage = "sysmessage";
 // REG_SZ: the name of one status value to write as REG_DWORD instead of a string.

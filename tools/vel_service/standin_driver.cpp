@@ -45,6 +45,7 @@ void SetStandInBehaviour(const StandInBehaviour& behaviour) {
   WriteDword(key.get(), kFailStart, behaviour.fail_start ? 1 : 0);
   WriteDword(key.get(), kLingerMs, behaviour.linger_ms);
   WriteDword(key.get(), kFallAfterMs, behaviour.fall_after_ms);
+  WriteDword(key.get(), kWriteEveryMs, behaviour.write_every_ms);
   WriteString(key.get(), kSysMessage, behaviour.sysmessage);
   WriteString(key.get(), kDwordValue, behaviour.dword_value);
   WriteString(key.get(), kVersion, behaviour.version);

@@ -15,6 +15,7 @@ struct StandInBehaviour {
   bool fail_start = false;
   DWORD linger_ms = 0;
   DWORD fall_after_ms = 0;
+  DWORD write_every_ms = 0;
   std::string sysmessage = {};
   std::string dword_value = {};
   std::string version = {};

@@ -21,6 +21,7 @@ StandInSettings ReadStandInSettings() {
   settings.fail_start = ReadDword(key.get(), kFailStart).value_or(0) != 0;
   settings.linger_ms = ReadDword(key.get(), kLingerMs).value_or(0);
   settings.fall_after_ms = ReadDword(key.get(), kFallAfterMs).value_or(0);
+  settings.write_every_ms = ReadDword(key.get(), kWriteEveryMs).value_or(0);
   settings.sysmessage = ReadString(key.get(), kSysMessage).value_or("");
   settings.dword_value = ReadString(key.get(), kDwordValue).value_or("");
   if (auto version = ReadString(key.get(), kVersion); version && !version->empty()) settings.version = *version;

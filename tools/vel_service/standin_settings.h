@@ -12,8 +12,9 @@ struct StandInSettings {
   bool fail_start = false;
   DWORD linger_ms = 0;
   DWORD fall_after_ms = 0;
-  std::string sysmessage;   // empty: leave none
-  std::string dword_value;  // empty: every status value is a string
+  DWORD write_every_ms = 0;  // 0: never writes after the start
+  std::string sysmessage;    // empty: leave none
+  std::string dword_value;   // empty: every status value is a string
   std::string version;
 };
 

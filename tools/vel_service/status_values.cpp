@@ -70,6 +70,11 @@ void WriteStartValues(const StandInSettings& settings, std::string_view service_
   if (!settings.dword_value.empty()) WriteDword(key.get(), settings.dword_value, 12345);
 }
 
+void WriteQueryTime() {
+  const UniqueKey key = OpenSettingsKey();
+  if (key) WriteString(key.get(), v::kQueryTime, Timestamp());
+}
+
 void WriteStopValues() {
   const UniqueKey key = OpenSettingsKey();
   if (!key) return;

@@ -234,6 +234,28 @@ TEST_F(StandInService, FallsOnItsOwnWhenTold) {
   EXPECT_EQ(RawStatus().dwServiceSpecificExitCode, 2u);
 }
 
+// Told to, the running service writes the time of its last request again and again, as after
+// each exchange with its server, and no more once stopped. The value is taken away before each
+// look: its text changes only once a second, the write itself every 200 ms.
+TEST_F(StandInService, WritesItsQueryTimeWhileRunningWhenTold) {
+  const InstalledStandIn standin;
+  ASSERT_TRUE(standin.installed());
+  standin::SetStandInBehaviour({.write_every_ms = 200});
+  const auto written_again = [] {
+    ForgetSettingsValues({v::kQueryTime});
+    return WaitFor([] { return SettingsString(v::kQueryTime).has_value(); }, 3000);
+  };
+
+  ASSERT_TRUE(ServiceStart(*scm_, contract::kServiceName));
+  EXPECT_TRUE(written_again()) << "not written while running";
+  EXPECT_TRUE(written_again()) << "written once, not every period";
+  EXPECT_THAT(SettingsString(v::kQueryTime).value_or(""),
+              ::testing::MatchesRegex(R"(\d\d\.\d\d\.\d\d\d\d \d\d:\d\d:\d\d)"));
+  ASSERT_TRUE(ServiceStop(*scm_, contract::kServiceNameForStop));
+  ForgetSettingsValues({v::kQueryTime});
+  EXPECT_FALSE(WaitFor([] { return SettingsString(v::kQueryTime).has_value(); }, 1000)) << "written after the stop";
+}
+
 // Like a real service cleaning up, the process lives on after "stopped"; its program file is in
 // use until it ends and can be deleted after.
 TEST_F(StandInService, LivesOnAfterStoppedWithItsProgramInUse) {
