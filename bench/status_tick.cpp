@@ -27,6 +27,7 @@
 #include "main/win32/panel.h"
 #include "measure.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
@@ -137,11 +138,9 @@ int main(int argc, char** argv) {
       return NoBoxShown(dialogs) ? 0 : 1;
     }
 
-    // The floor: the one call a tick cannot avoid while Wine cannot tell the panel that the
-    // service's state changed, a status query on handles kept open.
-    const ScmHandle manager = OpenManagerHandle(*services, service_access::kManagerConnect);
-    const ScmHandle service =
-        OpenServiceHandle(*services, manager, contract::kServiceName, service_access::kQueryStatus);
+    // The floor: the least a tick asks of the system to learn that nothing changed, one look at
+    // an event without waiting (the settings key's notification is such an event).
+    const win32::UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Series wall_ms, cpu_ms, query_ms, floor_ms, idle;
     idle.values.push_back(kBudgetMs);
     for (int round = 0; round < rounds; ++round) {
@@ -154,29 +153,29 @@ int main(int argc, char** argv) {
       });
       wall_ms.values.push_back(1000.0 / rate);
       cpu_ms.values.push_back((ThreadCpuSeconds() - cpu_before) * 1000.0 / static_cast<double>(ticks));
-      // How much of a tick is the manager's part alone (its own round, the same length).
+      // What asking the manager instead of watching would cost a tick (its own round, as long).
       const double query_rate = RatePerSecond(kRoundSeconds, [&] {
         srv::ServiceState(*services, contract::kServiceName);
         return 1.0;
       });
       query_ms.values.push_back(1000.0 / query_rate);
       const double floor_rate = RatePerSecond(kRoundSeconds, [&] {
-        services->QueryStatus(service.get());
+        WaitForSingleObject(event.get(), 0);
         return 1.0;
       });
       floor_ms.values.push_back(1000.0 / floor_rate);
       std::fprintf(stderr,
-                   "round %d: %lld ticks, %.3f ms each, thread CPU %.3f ms each; manager query alone %.3f ms, "
-                   "one status query on kept handles %.3f ms\n",
+                   "round %d: %lld ticks, %.3f ms each, thread CPU %.3f ms each; a one-off manager query %.3f ms, "
+                   "one look at an event %.3f ms\n",
                    round + 1, ticks, wall_ms.values.back(), cpu_ms.values.back(), query_ms.values.back(),
                    floor_ms.values.back());
     }
     srv::ServiceStop(*services, contract::kServiceName);
     if (!NoBoxShown(dialogs)) return 1;
-    char note[256];
+    char note[512];
     std::snprintf(note, sizeof note,
-                  "thread CPU %.3f ms per tick; the service manager query alone %.3f ms; floor (one status query on "
-                  "kept handles) %.3f ms, the tick %.2f times the floor (medians)",
+                  "thread CPU %.3f ms per tick; a one-off service manager query %.3f ms (what the watch saves); floor "
+                  "(one look at an event without waiting) %.3f ms, the tick %.2f times the floor (medians)",
                   cpu_ms.Median(), query_ms.Median(), floor_ms.Median(), wall_ms.Median() / floor_ms.Median());
     PrintResult("status tick (Wine, in-process)", "ms", wall_ms, "budget", idle, wall_ms.Median() / kBudgetMs, "< 1 ms",
                 wall_ms.Median() < kBudgetMs, note);

@@ -81,24 +81,31 @@ StatusGrid::StatusGrid(HWND hwnd, const FormLayout& layout, const std::function<
     item.pszText = name.data();
     SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
   }
+  cells_.assign(layout_.grid_rows.size() + 1, std::vector<std::string>(layout_.grid_columns.size()));
+  for (std::size_t r = 0; r < layout_.grid_rows.size(); ++r) cells_[r + 1][0] = layout_.grid_rows[r].name;
   SetRowHeight(hwnd_, scale(layout_.grid_row_height));
   FitNameColumn(hwnd_);
 }
 
+// From the copy: the status tick compares every value row with its cell once a second, and asking
+// the control costs a search for the row and a copy of its text each time.
 std::string StatusGrid::Cell(int column, int row) const {
   if (row == 0) return column < static_cast<int>(layout_.grid_columns.size()) ? layout_.grid_columns[column].title : "";
-  const int index = IndexOf(row);
-  return index < 0 ? "" : Narrow(ItemText(index, column));
+  if (row < 0 || row >= static_cast<int>(cells_.size())) return "";
+  if (column < 0 || column >= static_cast<int>(cells_[row].size())) return "";
+  return cells_[row][column];
 }
 
 void StatusGrid::SetCell(int column, int row, std::string_view text) {
   const int index = row < 1 ? -1 : IndexOf(row);
   if (index < 0) throw std::out_of_range("grid row");
+  if (column < 0 || column >= static_cast<int>(layout_.grid_columns.size())) throw std::out_of_range("grid column");
   std::wstring wide = Widen(text);
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = wide.data();
   SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  cells_[row][column] = text;
 }
 
 bool StatusGrid::HandlePageMessage(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/form_layout.h"
 #include "platform/widgets.h"
@@ -41,6 +42,9 @@ class StatusGrid : public ValueGrid {
   HWND hwnd_;
   const FormLayout& layout_;
   int dragged_row_ = -1;  // the position being dragged, -1 when none
+  // What every cell holds, by row number (which a dragged row keeps) and column: all the
+  // control's texts pass through SetCell or the building.
+  std::vector<std::vector<std::string>> cells_;
 };
 
 }  // namespace vel::win32

@@ -464,13 +464,29 @@ POINT RowCentre(HWND grid, int position) {
 }
 
 std::wstring ShownText(HWND grid, int position, int column) {
-  wchar_t buffer[256] = {};
+  std::vector<wchar_t> buffer(8192);
   LVITEMW item{};
   item.iSubItem = column;
-  item.pszText = buffer;
-  item.cchTextMax = 256;
+  item.pszText = buffer.data();
+  item.cchTextMax = static_cast<int>(buffer.size());
   SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(&item));
-  return buffer;
+  return buffer.data();
+}
+
+// Every cell as the grid answers it (by row number) against what the control holds at the
+// row's present position: the grid answers from its own copy.
+void ExpectCellsAsTheControlHoldsThem(HWND grid, const ValueGrid& cells) {
+  const auto count = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
+  for (int position = 0; position < count; ++position) {
+    LVITEMW number{};
+    number.mask = LVIF_PARAM;
+    number.iItem = position;
+    SendMessageW(grid, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&number));
+    for (int column = 0; column < 2; ++column) {
+      EXPECT_EQ(cells.Cell(column, static_cast<int>(number.lParam)), win32::Narrow(ShownText(grid, position, column)))
+          << "row " << number.lParam << " at " << position << ", column " << column;
+    }
+  }
 }
 
 // Presses on the row at `from`, moves past the drag threshold and lets go over the row at `to`,
@@ -513,6 +529,12 @@ TEST_F(LayoutTest, DraggedRowKeepsItsNameAndItsValue) {
   EXPECT_EQ(ShownText(grid, 0, 0), L"");
   EXPECT_EQ(cells.Cell(0, 17), "");
   EXPECT_EQ(cells.Cell(0, 16), "Остановка службы");
+
+  const std::string long_error(5000, 'E');  // longer than any fixed buffer a read might use
+  cells.SetCell(1, 11, long_error);
+  DragRow(grid, 10, 2);
+  EXPECT_EQ(cells.Cell(1, 11), long_error);
+  ExpectCellsAsTheControlHoldsThem(grid, cells);
 }
 
 TEST_F(LayoutTest, LogBoxWrapsLongLinesShowsBothBarsAndTakesTyping) {
