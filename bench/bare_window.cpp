@@ -1,7 +1,5 @@
 // The reference for start-up, idle cost and memory: one plain top-level window and its message
-// loop, built and linked the way the panel is (static, i686), doing nothing else. Built with
-// VEL_BENCH_TIMER it also wakes once a second for a timer that does nothing: the floor of any
-// program that looks at something every second, as the panel's status tick does.
+// loop, built and linked the way the panel is (static, i686), doing nothing else.
 #include <windows.h>
 
 namespace {
@@ -24,17 +22,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = L"VelBenchBareWindow";
   if (!RegisterClassW(&window_class)) return 1;
-#ifdef VEL_BENCH_TIMER
-  const wchar_t* title = L"vel bench timer window";
-#else
-  const wchar_t* title = L"vel bench bare window";
-#endif
-  HWND hwnd = CreateWindowExW(0, window_class.lpszClassName, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                              600, 450, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowExW(0, window_class.lpszClassName, L"vel bench bare window", WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 600, 450, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return 1;
-#ifdef VEL_BENCH_TIMER
-  SetTimer(hwnd, 1, 1000, nullptr);
-#endif
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   MSG message;

@@ -42,12 +42,24 @@ double CurlRound(const std::string& url) {
   return bytes / seconds;
 }
 
+// Bytes per second of fresh memory made ready to hold a body: a buffer of the body's size, as
+// the client's, with every page touched once. The kernel hands out such pages zeroed at their
+// first touch; a download kept in memory pays that, curl writing to /dev/null does not.
+double FreshMemoryRound() {
+  return RatePerSecond(kRoundSeconds, [] {
+    vel::http::ByteBuffer buffer(kBodySize);
+    volatile char* bytes = buffer.data();
+    for (std::size_t at = 0; at < kBodySize; at += 4096) bytes[at] = 1;
+    return static_cast<double>(kBodySize);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
   LoopbackServer server(kBodySize);
-  Series client, curl;
+  Series client, curl, fresh;
   Alternate(
       rounds,
       [&](int round) {
@@ -56,9 +68,18 @@ int main(int argc, char** argv) {
       },
       [&](int round) {
         curl.values.push_back(CurlRound(server.Url()) / (1 << 20));
-        std::fprintf(stderr, "round %d: curl %.0f MiB/s\n", round + 1, curl.values.back());
+        fresh.values.push_back(FreshMemoryRound() / (1 << 20));
+        std::fprintf(stderr, "round %d: curl %.0f MiB/s, fresh memory %.0f MiB/s\n", round + 1, curl.values.back(),
+                     fresh.values.back());
       });
   const double ratio = client.Median() / curl.Median();
-  PrintResult("download (native)", "MiB/s", client, "curl", curl, ratio, ">= 0.95", ratio >= kTarget);
+  // The floor: curl's time for a body plus the time its fresh memory takes, per byte.
+  const double floor = 1.0 / (1.0 / curl.Median() + 1.0 / fresh.Median());
+  char note[256];
+  std::snprintf(note, sizeof note,
+                "floor (curl's time plus faulting in the body's fresh memory, %.0f MiB/s, measured alongside): "
+                "%.0f MiB/s; the client %.2f of the floor",
+                fresh.Median(), floor, client.Median() / floor);
+  PrintResult("download (native)", "MiB/s", client, "curl", curl, ratio, ">= 0.95", ratio >= kTarget, note);
   return 0;
 }

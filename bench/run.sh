@@ -16,7 +16,7 @@ rm -f "$out"/*.result
 cmake --preset native >/dev/null
 cmake --build build/native -j2 --target net_download_bench
 cmake --preset windows >/dev/null
-cmake --build build/windows -j2 --target vel_client vel_service bench_bare_window bench_timer_window bench_window_download \
+cmake --build build/windows -j2 --target vel_client vel_service bench_bare_window bench_floor_window bench_window_download \
   bench_status_tick
 
 # The benchmark's own prefix and display: nothing of the tests' in its registry, no other
@@ -51,7 +51,7 @@ measure status_tick tools/wine.sh $win/bench/bench_status_tick.exe "$rounds"
 measure startup python3 bench/wine_session.py startup "$rounds" $win/vel_client.exe $win/bench/bench_bare_window.exe
 measure idle python3 bench/wine_session.py idle "$idle_rounds" "$idle_seconds" $win/vel_client.exe \
   $win/bench/bench_bare_window.exe $win/vel_service.exe $win/bench/bench_status_tick.exe \
-  $win/bench/bench_timer_window.exe
+  $win/bench/bench_floor_window.exe
 
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores shared with other work: expect noise."

@@ -2,7 +2,7 @@
 """Start-up, idle cost and memory of vel_client.exe against the bare window, under the same Wine.
 
   wine_session.py startup ROUNDS PANEL BARE
-  wine_session.py idle ROUNDS SECONDS PANEL BARE SERVICE TICK TIMER
+  wine_session.py idle ROUNDS SECONDS PANEL BARE SERVICE TICK FLOOR
 
 The caller (bench/run.sh) sets DISPLAY (a display of the benchmark's own) and VEL_WINEPREFIX.
 Every start is in a fresh Wine server session. "Visible" is the X server's MapNotify of the
@@ -30,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WINE_SH = os.path.join(ROOT, "tools", "wine.sh")
 PANEL_TITLE = "Запись на прием"
 BARE_TITLE = "vel bench bare window"
-TIMER_TITLE = "vel bench timer window"
+FLOOR_TITLE = "vel bench floor window"
 PANEL_IDLE_TARGET = 0.1  # % of one core the panel may add
 SHARE_PHASE_SECONDS = 5  # each phase of the shared processes' measurement
 CONTROL_KEY = r"HKLM\Software\VelServiceStandIn"  # the stand-in's (tools/vel_service/standin_control.h)
@@ -297,9 +297,9 @@ def startup(rounds, panel, bare):
            "fresh wineserver per start, included on both sides")
 
 
-def idle(rounds, seconds, panel, bare, service, tick, timer):
+def idle(rounds, seconds, panel, bare, service, tick, floor_window):
     panel_cpu, bare_cpu, added, server_cpu, panel_kib, bare_kib = [], [], [], [], [], []
-    timer_added = []
+    floor_added = []
     server_tick, services_tick, total = [], [], []
     for r in range(rounds):
         end_session()
@@ -319,12 +319,12 @@ def idle(rounds, seconds, panel, bare, service, tick, timer):
             sys.exit("the stand-in service did not start")
         watcher = MapWatcher()
         try:
-            trio = [(panel, PANEL_TITLE), (bare, BARE_TITLE), (timer, TIMER_TITLE)]
+            trio = [(panel, PANEL_TITLE), (bare, BARE_TITLE), (floor_window, FLOOR_TITLE)]
             processes = [wine(p) for p, _ in (trio if r % 2 == 0 else reversed(trio))]
-            if watcher.wait([PANEL_TITLE, BARE_TITLE, TIMER_TITLE], time.monotonic() + 120) is None:
-                sys.exit("the panel, the bare window and the timer window did not all show within 120 s")
+            if watcher.wait([PANEL_TITLE, BARE_TITLE, FLOOR_TITLE], time.monotonic() + 120) is None:
+                sys.exit("the panel, the bare window and the floor window did not all show within 120 s")
             deadline = time.monotonic() + 30
-            pids = [process_of(p, deadline) for p in (panel, bare, timer)]
+            pids = [process_of(p, deadline) for p in (panel, bare, floor_window)]
             panel_pid, bare_pid = pids[0], pids[1]
             server = wineserver_pid()
             before = [cpu_seconds(p) for p in pids] + [cpu_seconds(server) if server else 0]
@@ -342,7 +342,7 @@ def idle(rounds, seconds, panel, bare, service, tick, timer):
             p.wait(timeout=60)
         panel_cpu.append((after[0] - before[0]) / elapsed * 100)
         bare_cpu.append((after[1] - before[1]) / elapsed * 100)
-        timer_added.append((after[2] - before[2]) / elapsed * 100 - bare_cpu[-1])
+        floor_added.append((after[2] - before[2]) / elapsed * 100 - bare_cpu[-1])
         server_cpu.append((after[3] - before[3]) / elapsed * 100)
         added.append(panel_cpu[-1] - bare_cpu[-1])
         server_s, services_s, count, phase_s = tick_share(tick, SHARE_PHASE_SECONDS)
@@ -351,7 +351,7 @@ def idle(rounds, seconds, panel, bare, service, tick, timer):
         services_tick.append(services_s * 100)
         total.append(added[-1] + server_tick[-1] + services_tick[-1])
         print(f"round {r + 1}: panel {panel_cpu[-1]:.3f}% of a core, bare window {bare_cpu[-1]:.3f}%, "
-              f"timer window {timer_added[-1] + bare_cpu[-1]:.3f}%, "
+              f"floor window {floor_added[-1] + bare_cpu[-1]:.3f}%, "
               f"wineserver {server_cpu[-1]:.3f}%; peak resident panel {panel_kib[-1]} KiB, "
               f"bare {bare_kib[-1]} KiB", file=sys.stderr)
         print(f"round {r + 1}: one tick after a change costs the wineserver {server_s * 1000:.3f} ms and "
@@ -359,7 +359,7 @@ def idle(rounds, seconds, panel, bare, service, tick, timer):
               f"phases of {phase_s:.1f} s); the panel adds {total[-1]:.3f}% of a core with them",
               file=sys.stderr)
     median_total = statistics.median(total)
-    floor = statistics.median(timer_added)
+    floor = statistics.median(floor_added)
     above = f"{median_total / floor:.1f} times the floor" if floor > 0 else "the floor below the clock's resolution"
     result(f"idle CPU over {seconds:.0f} s (Wine)", "% core", panel_cpu, "bare window", bare_cpu,
            median_total / 100, "adds < 0.1% core", median_total < PANEL_IDLE_TARGET,
@@ -368,8 +368,9 @@ def idle(rounds, seconds, panel, bare, service, tick, timer):
            f"bare window, the wineserver {statistics.median(server_tick):.3f}% and services.exe "
            f"{statistics.median(services_tick):.3f}% at one tick a second (measured per tick, the service's write "
            f"subtracted); the service wrote every second; the whole wineserver used "
-           f"{statistics.median(server_cpu):.3f}% in the idle window; floor: a window woken once a second by a "
-           f"timer that does nothing adds {floor:.3f}% (its wineserver share not counted), the panel {above}")
+           f"{statistics.median(server_cpu):.3f}% in the idle window; floor: a window that reads the changed "
+           f"values once a second and shows one adds {floor:.3f}% (its wineserver share not counted), the panel "
+           f"{above}")
     ratio = statistics.median(panel_kib) / statistics.median(bare_kib)
     result("peak working set (Wine)", "MiB", [k / 1024 for k in panel_kib], "bare window",
            [k / 1024 for k in bare_kib], ratio, "<= 1.5", ratio <= 1.5,

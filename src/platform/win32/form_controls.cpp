@@ -53,13 +53,19 @@ void ProgressControl::SetPosition(long long position) {
 int ProgressControl::Width() const {
   RECT client{};
   GetClientRect(hwnd_, &client);
+  const auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (measured_for_ && same(*measured_for_, client)) return width_;
+  measured_for_ = client;
   RECT bar = client;
   if (HTHEME theme = GetWindowTheme(hwnd_)) {
     GetThemeBackgroundContentRect(theme, nullptr, PP_BAR, 0, &client, &bar);
   } else {
     InflateRect(&bar, -1, -1);
   }
-  return std::max(0, static_cast<int>(bar.right - bar.left));
+  width_ = std::max(0, static_cast<int>(bar.right - bar.left));
+  return width_;
 }
 
 MemoControl::MemoControl(HWND hwnd) : hwnd_(hwnd) { SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0); }

@@ -3,6 +3,7 @@
 // standard Windows control.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +46,16 @@ class ProgressControl : public ProgressBar {
   void SetRange(long long maximum) override;
   void SetPosition(long long position) override;
   // The client area less the frame the control draws inside it (or its theme's content rect).
+  // Asked at every block of a download: the theme's part is looked up again only when the
+  // client area changed size or the theme changed (asking the theme is a trip to the Wine server).
   int Width() const override;
+  void ThemeChanged() { measured_for_.reset(); }
 
  private:
   HWND hwnd_;
   long long divisor_ = 1;
+  mutable std::optional<RECT> measured_for_;  // the client area `width_` was measured in
+  mutable int width_ = 0;
 };
 
 class MemoControl : public TextBox {

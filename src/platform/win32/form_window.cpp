@@ -328,6 +328,9 @@ LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam == kTimerId && events_.command) events_.command(layout_.timer_name);
       return 0;
+    case WM_THEMECHANGED:
+      if (progress_) progress_->ThemeChanged();
+      break;
     case WM_SIZE:
       LayOutClientArea();
       return 0;
