@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/layout.h"
+#include "plain_window.h"
 #include "platform/win32/unicode.h"
 #include "settings/value_names.h"
 
@@ -52,11 +53,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     Tick();
     return 0;
   }
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+  return vel::bench::PlainWindowProc(hwnd, message, wparam, lparam);
 }
 
 }  // namespace
@@ -70,32 +67,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     g_floor.names.push_back(vel::win32::Widen(name));
   }
   g_floor.values.resize(g_floor.names.size());
-  const std::wstring path = vel::win32::Widen(vel::settings::kKeyPath);
+  std::wstring path = vel::win32::Widen(vel::settings::kKeyPath);
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WOW64_32KEY, nullptr,
                       &g_floor.key, nullptr) != ERROR_SUCCESS) {
     return 1;
   }
   g_floor.changed = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // the first tick reads
 
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = L"VelBenchFloorWindow";
-  if (!RegisterClassW(&window_class)) return 1;
-  HWND hwnd = CreateWindowExW(0, window_class.lpszClassName, L"vel bench floor window", WS_OVERLAPPEDWINDOW,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 600, 450, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = vel::bench::ShowPlainWindow(instance, L"VelBenchFloorWindow", L"vel bench floor window", WindowProc);
   if (!hwnd) return 1;
   g_floor.label =
       CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 10, 560, 20, hwnd, nullptr, instance, nullptr);
   SetTimer(hwnd, 1, 1000, nullptr);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return 0;
+  return vel::bench::RunMessageLoop();
 }
