@@ -22,6 +22,8 @@ DWORD NotificationOf(DWORD state) {
 
 class SystemStateWatch final : public ServiceStateWatch {
  public:
+  static constexpr SIZE_T kStackBytes = 64 * 1024;
+
   SystemStateWatch(UniqueScHandle manager, UniqueScHandle service, DWORD state)
       : manager_(std::move(manager)), service_(std::move(service)), state_(state) {}
 
@@ -29,7 +31,9 @@ class SystemStateWatch final : public ServiceStateWatch {
   bool Start() {
     registered_ = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!registered_) return false;
-    thread_ = UniqueHandle(CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
+    // It only waits: a small stack, not the program's default of megabytes.
+    thread_ =
+        UniqueHandle(CreateThread(nullptr, kStackBytes, &ThreadMain, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread_) return false;
     WaitForSingleObject(registered_.get(), INFINITE);
     return state_.load() != 0;
