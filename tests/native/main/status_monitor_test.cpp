@@ -379,6 +379,33 @@ TEST_F(WatchedKeyTest, TheRegistrationKeyIsKeptOpenAndOpenedAgainOnlyWhenItWasDe
   }
 }
 
+// With the service running and watched, a quiet tick opens nothing, asks the manager nothing and
+// reads one value (the registration's display name); what the watch reports shows at once.
+TEST_F(WatchedKeyTest, AQuietTickWithTheServiceWatchedAsksOnlyForTheDisplayName) {
+  services.watchable = true;
+  services.watched_state = service_state::kRunning;
+  Monitor().Refresh();
+  services.journal.clear();
+  const std::size_t opens = registry.opens.size();
+  for (int tick = 0; tick < 3; ++tick) {
+    const std::size_t reads = registry.reads.size();
+    Monitor().Refresh();
+    EXPECT_EQ(
+        std::vector<std::string>(registry.reads.begin() + static_cast<std::ptrdiff_t>(reads), registry.reads.end()),
+        std::vector<std::string>{"DisplayName"});
+  }
+  EXPECT_EQ(registry.opens.size(), opens);
+  EXPECT_TRUE(services.journal.empty());
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  services.watched_state = service_state::kStopPending;
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+  EXPECT_TRUE(services.journal.empty());
+  EXPECT_EQ(images, (std::vector<int>{1, 1, 1, 1, 2}));
+  EndMonitor();
+  EXPECT_EQ(services.open_watches, 0);
+}
+
 // The manager's handle is kept between ticks, the service's is not: a quiet tick opens the
 // service, asks and closes it; a service removed and installed again in the manager shows at once.
 TEST_F(WatchedKeyTest, AQuietTickAsksTheManagerOnItsKeptHandle) {
