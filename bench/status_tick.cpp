@@ -1,6 +1,6 @@
 // One status tick (the one-second refresh, as the timer's message runs it) of the panel put together by the program's
 // own wiring, over Wine's real registry and service control manager, with the stand-in booking service installed and
-// running, so that every tick also asks the manager for its state.
+// running and watched, as the panel watches a service that is not stopped.
 //
 //   bench_status_tick.exe [ROUNDS]                  the tick's time, one RESULT line
 //   bench_status_tick.exe --system-share SECONDS    two phases for a harness that reads the CPU of the processes the

@@ -107,8 +107,7 @@ class ScriptedServiceManager final : public ServiceManager {
 
   std::unique_ptr<ServiceStateWatch> WatchState(std::string_view name) override {
     journal.push_back("Watch " + std::string(name));
-    if (Fails("Watch") || !watchable || !service_installed) return nullptr;
-    if (!watched_state) return nullptr;
+    if (Fails("Watch") || !watchable || !service_installed || !watched_state) return nullptr;
     return std::make_unique<Watch>(*this);
   }
 

@@ -366,38 +366,33 @@ TEST(ServiceStateQuery, AsksNothingWhileTheSystemWatchesTheService) {
   const std::vector<std::string> kAsked = {"OpenService vizazozora 4", "Query", "Close service"};
   const std::vector<std::string> kAskedAndWatched = {"OpenService vizazozora 4", "Query", "Close service",
                                                      "Watch vizazozora"};
+  // The service moves on from outside: the manager answers the new state, the watch reports it.
+  const auto moves_to = [](std::uint32_t state) {
+    return [state](ScriptedServiceManager& scm) {
+      scm.statuses = {Status(state)};
+      scm.watched_state = state;
+    };
+  };
+  // The watch ends; the manager answers the state.
+  const auto watch_ends_at = [](std::uint32_t state) {
+    return [state](ScriptedServiceManager& scm) {
+      scm.statuses = {Status(state)};
+      scm.watched_state.reset();
+    };
+  };
+  const auto nothing = [](ScriptedServiceManager&) {};
   const Step steps[] = {
-      {"quiet", [](auto&) {}, st::kRunning, {}},
+      {"quiet", nothing, st::kRunning, {}},
       {"stop told", [](auto& scm) { scm.watched_state = st::kStopPending; }, st::kStopPending, {}},
-      {"watch ended at the stop",
-       [](auto& scm) {
-         scm.watched_state.reset();
-         scm.statuses = {Status(st::kStopped)};
-       },
-       st::kStopped, kAsked},
-      {"stopped, asked again", [](auto&) {}, st::kStopped, kAsked},
-      {"started from outside",
-       [](auto& scm) {
-         scm.statuses = {Status(st::kStartPending)};
-         scm.watched_state = st::kStartPending;
-       },
-       st::kStartPending, kAskedAndWatched},
+      {"watch ended at the stop", watch_ends_at(st::kStopped), st::kStopped, kAsked},
+      {"stopped, asked again", nothing, st::kStopped, kAsked},
+      {"started from outside", moves_to(st::kStartPending), st::kStartPending, kAskedAndWatched},
       {"running told", [](auto& scm) { scm.watched_state = st::kRunning; }, st::kRunning, {}},
-      {"watch lost while running",
-       [](auto& scm) {
-         scm.watched_state.reset();
-         scm.statuses = {Status(st::kRunning)};
-       },
-       st::kRunning, kAskedAndWatched},
-      {"no watch to be had: asked", [](auto&) {}, st::kRunning, kAsked},
-      {"still none: not tried again", [](auto&) {}, st::kRunning, kAsked},
-      {"paused from outside: tried again",
-       [](auto& scm) {
-         scm.statuses = {Status(st::kPaused)};
-         scm.watched_state = st::kPaused;
-       },
-       st::kPaused, kAskedAndWatched},
-      {"quiet again", [](auto&) {}, st::kPaused, {}},
+      {"watch lost while running", watch_ends_at(st::kRunning), st::kRunning, kAskedAndWatched},
+      {"no watch to be had: asked", nothing, st::kRunning, kAsked},
+      {"still none: not tried again", nothing, st::kRunning, kAsked},
+      {"paused from outside: tried again", moves_to(st::kPaused), st::kPaused, kAskedAndWatched},
+      {"quiet again", nothing, st::kPaused, {}},
   };
   ScriptedServiceManager scm;
   scm.watchable = true;
