@@ -51,8 +51,9 @@ void StatusMonitor::ReadKeyIfChanged() {
   values_.one_off_message = ReadValue(settings::value::kOneOffMessage);
 }
 
-// Rows are written by their number: a row the operator dragged elsewhere still gets the value
-// that belongs to its position. A cell that already shows its value is left alone.
+// Rows are written by their number, which the grid keeps with a row the operator drags
+// elsewhere: each value stays with its row's name. A cell that already shows its value is left
+// alone.
 void StatusMonitor::CopyStatusRows() {
   const auto& rows = MainFormLayout().grid_rows;
   ValueGrid& grid = widgets_.Grid();
@@ -102,15 +103,22 @@ void StatusMonitor::ApplyServiceState(std::uint32_t state) {
   if (sources_.show_tray_image) sources_.show_tray_image(look.image);
 }
 
-// The value is emptied before the box comes up: the timer goes on behind the modal box and must
-// not show the same message again. On a key opened only for reading it cannot be emptied: the
-// message and the failure come once, not at every tick, or the panel could not be used.
+// The value is read again right before the box and that text is shown: the one the tick holds
+// may be from an earlier tick. It is emptied before the box comes up: the timer goes on behind the
+// modal box and must not show the same message again. On a key opened only for reading it cannot
+// be emptied: the message and the failure come once, not at every tick, or the panel could not be
+// used.
 void StatusMonitor::ShowOneOffMessage() {
   if (values_.one_off_message.Text().empty()) {
     uncleared_message_.reset();
     return;
   }
-  const std::string message = values_.one_off_message.Text();
+  const std::string message = settings_.Read(settings::value::kOneOffMessage);
+  if (message.empty()) {  // emptied by the service meanwhile: nothing to show
+    values_.one_off_message = {};
+    uncleared_message_.reset();
+    return;
+  }
   if (message == uncleared_message_) return;
   try {
     settings_.Write(settings::value::kOneOffMessage, "");

@@ -261,7 +261,7 @@ void TForm1::BitBtn7Click() {
   TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field(component::kEdit10).Text());
 }
 
-void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); }
+void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs, env_.draw_cache_buster); }
 
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");
@@ -269,7 +269,8 @@ Database& TForm1::Db() {
 }
 
 void TForm1::N8Click() {
-  service::InstallService(Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); });
+  service::InstallService(
+      Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); }, env_.draw_cache_buster);
 }
 
 void TForm1::N10Click() {
@@ -280,12 +281,14 @@ void TForm1::N10Click() {
 void TForm1::N36Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kRunningAgain);
   service::UpdateService(Client, env_.launcher, env_.dialogs,
-                         env_.widgets.Status().PanelText(status_panel::kServiceVersion));
+                         env_.widgets.Status().PanelText(status_panel::kServiceVersion), env_.draw_cache_buster);
 }
 
 // The close request only hides the window: the update script ends the program.
 void TForm1::N37Click() {
-  UpdatePanel(Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); });
+  UpdatePanel(
+      Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); },
+      env_.draw_cache_buster);
 }
 
 void TForm1::RefreshStatus() {

@@ -14,6 +14,7 @@
 #include "main/service_watch.h"
 #include "main/status_monitor.h"
 #include "net/progress_to_bar.h"
+#include "net/server_requests.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
@@ -42,6 +43,7 @@ struct FormEnvironment {
   std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
   ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
   ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
+  net::RandomDraw draw_cache_buster = net::ClockSeededDraw;  // each download's, in its caller's range
 };
 
 class TForm1 {

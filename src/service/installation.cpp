@@ -18,30 +18,24 @@ std::string Net(const char* verb) { return contract::kNetCommand + " "s + verb +
 }  // namespace
 
 // `net stop` returns once the service reports stopped; its process may hold the program a few
-// seconds more. The deletion is tried again once a second until the file is gone, ten times at most.
+// seconds more, in the update even past the fixed wait.
 std::vector<ScriptLine> RemovalScript() {
-  const std::string program = contract::kProgramFile;
-  return {
-      Net("stop"),
-      program + " " + contract::kUninstallSwitch,
-      "set tries=0",
-      ":delete_program",
-      "del " + program,
-      "if exist " + program + " if %tries% lss 10 (set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)",
-      DeleteItself(contract::kRemovalScript),
-  };
+  std::vector<ScriptLine> lines{Net("stop"), contract::kProgramFile + " "s + contract::kUninstallSwitch};
+  const auto deletion = DeleteProgramOnceLetGo(contract::kProgramFile);
+  lines.insert(lines.end(), deletion.begin(), deletion.end());
+  lines.emplace_back(DeleteItself(contract::kRemovalScript));
+  return lines;
 }
 
 std::vector<ScriptLine> UpdateScript() {
-  return {
-      Net("stop"),
-      contract::kWaitForStop,
-      "del "s + contract::kProgramFile,
-      "rename "s + contract::kNewProgramFile + " " + contract::kProgramFile,
-      Net("start"),
-      kPause,
-      DeleteItself(contract::kUpdateScript),
-  };
+  std::vector<ScriptLine> lines{Net("stop"), contract::kWaitForStop};
+  const auto deletion = DeleteProgramOnceLetGo(contract::kProgramFile);
+  lines.insert(lines.end(), deletion.begin(), deletion.end());
+  lines.emplace_back("rename "s + contract::kNewProgramFile + " " + contract::kProgramFile);
+  lines.emplace_back(Net("start"));
+  lines.emplace_back(kPause);
+  lines.emplace_back(DeleteItself(contract::kUpdateScript));
+  return lines;
 }
 
 void InstallService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,

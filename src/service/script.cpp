@@ -51,6 +51,16 @@ void LaunchScript(Launcher& launcher, std::string_view file_name) {
 
 std::string DeleteItself(std::string_view file_name) { return "del " + std::string(file_name); }
 
+std::vector<ScriptLine> DeleteProgramOnceLetGo(std::string_view file_name) {
+  const std::string file(file_name);
+  return {
+      "set tries=0",
+      ":delete_program",
+      "del " + file,
+      "if exist " + file + " if %tries% lss 10 (set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)",
+  };
+}
+
 void RunCommand(Launcher& launcher, std::string_view command, bool pause) {
   std::vector<ScriptLine> lines{std::string(command)};
   if (pause) lines.emplace_back(kPause);

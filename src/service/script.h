@@ -41,6 +41,11 @@ void LaunchScript(Launcher& launcher, std::string_view file_name);
 // The last line of a script that cleans up after itself.
 std::string DeleteItself(std::string_view file_name);
 
+// Deletes a program whose process has just been ended or stopped: the process may hold the file
+// a few seconds more, so the deletion is tried again once a second until the file is gone, ten
+// times at most. Without it the rename after it fails and the old program stays in place.
+std::vector<ScriptLine> DeleteProgramOnceLetGo(std::string_view file_name);
+
 // The general runner: "comand.bat" with the command, "pause" when asked, then its own
 // deletion, launched at once.
 void RunCommand(Launcher& launcher, std::string_view command, bool pause);

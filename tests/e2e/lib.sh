@@ -57,6 +57,17 @@ fresh_prefix() {
   wine_run --prepare || fail "the Wine prefix could not be prepared"
 }
 
+# Wine has no timeout.exe, which the scripts call: the stand-in goes into the prefix's system
+# folders. The 32-bit panel's cmd looks in syswow64 on 64-bit Windows, in system32 on 32-bit
+# Windows (which has no syswow64); a 64-bit cmd in system32.
+install_timeout_standin() {
+  local folder
+  for folder in syswow64 system32; do
+    [ -d "$VEL_WINEPREFIX/drive_c/windows/$folder" ] && cp "$1" "$VEL_WINEPREFIX/drive_c/windows/$folder/timeout.exe"
+  done
+  [ -f "$VEL_WINEPREFIX/drive_c/windows/system32/timeout.exe" ] || fail "no timeout.exe for the scripts"
+}
+
 panel_pid=""
 caption=""
 start_panel() {

@@ -13,16 +13,19 @@ namespace vel {
 
 using namespace std::string_literals;
 
+// taskkill does not wait for the ended panel to let go of its file.
 std::vector<service::ScriptLine> PanelUpdateScript() {
   namespace p = panel_contract;
-  return {
+  std::vector<service::ScriptLine> lines{
       {p::kWaitForKeyNotice, service::CodePage::k866},
       service::kPause,
       p::kEndRunningPanel + " "s + p::kProgramFile,
-      "del "s + p::kProgramFile,
-      "rename "s + p::kNewProgramFile + " " + p::kProgramFile,
-      p::kStartCommand + " "s + p::kProgramFile,
   };
+  const auto deletion = service::DeleteProgramOnceLetGo(p::kProgramFile);
+  lines.insert(lines.end(), deletion.begin(), deletion.end());
+  lines.emplace_back("rename "s + p::kNewProgramFile + " " + p::kProgramFile);
+  lines.emplace_back(p::kStartCommand + " "s + p::kProgramFile);
+  return lines;
 }
 
 std::optional<int> OfferedPanelVersion(http::HttpClient& client) {

@@ -16,7 +16,8 @@ namespace vel {
 
 inline constexpr std::string_view kCheckConnectionMessage = "Проверьте настройки подключения";
 
-// The script's six lines: wait for a key, end the panel, swap the files, start the new one.
+// The script: wait for a key, end the panel, delete its file once let go, put the new one in
+// its place and start it.
 std::vector<service::ScriptLine> PanelUpdateScript();
 
 // The file host's panel version; none when the request fails or its answer is not a number.

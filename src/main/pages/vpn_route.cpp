@@ -28,19 +28,6 @@ std::string WithoutTrailingSpace(std::string text) {
   throw Failure(std::string(head) + "\r\n" + report);
 }
 
-std::string HostWithoutPort(net::ServerHost host) {
-  std::string name = net::HostName(host);
-  return name.substr(0, name.find(':'));
-}
-
-std::string RouteSetMessage() {
-  const std::string address(kVpnHostsAddress);
-  return std::string(kRouteSet) +
-         "\r\n\r\nПропишите в файле c:\\windows\\system32\\drivers\\etc\\hosts следующие строчки\r\n\r\n" + address +
-         " " + HostWithoutPort(net::ServerHost::kPortal) + "\r\n" + address + " " +
-         HostWithoutPort(net::ServerHost::kFile);
-}
-
 bool RouteStillThere(RouteTable& routes) {
   const auto table = routes.Routes();
   if (!table) return true;  // not known to be gone: report the failure
@@ -50,6 +37,17 @@ bool RouteStillThere(RouteTable& routes) {
 }
 
 }  // namespace
+
+std::string RouteSetMessage(const HostNames& host_name) {
+  const auto without_port = [&](net::ServerHost host) {
+    const std::string name = host_name(host);
+    return name.substr(0, name.find(':'));
+  };
+  const std::string address(kVpnHostsAddress);
+  return std::string(kRouteSet) +
+         "\r\n\r\nПропишите в файле c:\\windows\\system32\\drivers\\etc\\hosts следующие строчки\r\n\r\n" + address +
+         " " + without_port(net::ServerHost::kPortal) + "\r\n" + address + " " + without_port(net::ServerHost::kFile);
+}
 
 bool IsDottedIpv4(std::string_view text) {
   int parts = 0;

@@ -3,9 +3,11 @@
 // set up and removed with the system's route command, run hidden and waited for.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "net/server_requests.h"
 #include "platform/launcher.h"
 #include "platform/route_table.h"
 #include "settings/settings_key.h"
@@ -35,6 +37,12 @@ bool IsDottedIpv4(std::string_view text);
 
 std::string RouteDeleteCommand();
 std::string RouteAddCommand(std::string_view coordinator);
+
+using HostNames = std::function<std::string(net::ServerHost)>;
+
+// Shown once the route is set: the two hosts-file lines that send the portal and the file host
+// through the VPN, each host's name without its port.
+std::string RouteSetMessage(const HostNames& host_name = net::HostName);
 
 // "Установить VPN": the message to show (also the warnings about the address). A route that
 // could not be set is thrown with the route command's own report; `vipnet_ip` is then kept.

@@ -175,7 +175,8 @@ void FormWindow::BuildControl(std::size_t index) {
       break;
     case ControlKind::kGrid:
       window_class = WC_LISTVIEWW;
-      style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+      // Several rows can be selected (Shift or Ctrl with a click, Ctrl+A) and copied together.
+      style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
       break;
     case ControlKind::kMemo:
       // No horizontal scrolling, so long lines wrap; the bar itself is shown below.

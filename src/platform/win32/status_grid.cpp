@@ -117,10 +117,11 @@ bool StatusGrid::HandlePageMessage(HWND page, UINT message, WPARAM wparam, LPARA
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       if (header->hwndFrom != hwnd_) return false;
-      if (header->code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == 'C' &&
-          GetKeyState(VK_CONTROL) < 0) {
-        CopySelectedRows();
-        return true;
+      if (header->code == LVN_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        const WORD key = reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey;
+        if (key == 'C') CopySelectedRows();
+        if (key == 'A') SelectAllRows();
+        return key == 'C' || key == 'A';
       }
       if (header->code == LVN_BEGINDRAG) {
         dragged_row_ = reinterpret_cast<const NMLISTVIEW*>(lparam)->iItem;
@@ -157,6 +158,14 @@ std::wstring StatusGrid::SelectedRowsText() const {
     text += name + L": " + ItemText(index, 1);
   }
   return text;
+}
+
+// The list view itself has no Ctrl+A.
+void StatusGrid::SelectAllRows() const {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED;
+  state.state = LVIS_SELECTED;
+  SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
 }
 
 void StatusGrid::CopySelectedRows() const {

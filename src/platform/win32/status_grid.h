@@ -1,8 +1,9 @@
 #pragma once
 // The status page's name/value grid on a list view: built from the layout's columns and rows at
 // the designed row height, rows addressed by their own number (which travels with a row the
-// operator drags elsewhere), and the selected rows copied as "name: value" text for support
-// (Ctrl+C or the context menu's "Копировать").
+// operator drags elsewhere), and the selected rows (one, or several with Shift or Ctrl and a
+// click, or all with Ctrl+A) copied as "name: value" lines for support (Ctrl+C or the context
+// menu's "Копировать").
 #include <windows.h>
 
 #include <functional>
@@ -26,11 +27,12 @@ class StatusGrid : public ValueGrid {
   HWND Handle() const { return hwnd_; }
 
   // The messages of the page holding the grid that concern the grid: its context menu, Ctrl+C,
-  // a row dragged and dropped. True when the message was the grid's.
+  // Ctrl+A, a row dragged and dropped. True when the message was the grid's.
   bool HandlePageMessage(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   std::wstring SelectedRowsText() const;
+  void SelectAllRows() const;
   void CopySelectedRows() const;
   void ShowMenu(LPARAM at_screen) const;
   void MoveRow(int from, int to);

@@ -31,6 +31,10 @@
 //                              on time-out prints what it read
 //   driver boxes               prints "caption (icon): text" of every dialog box shown (for failure
 //                              reports)
+//   driver hold PID MS PATH    opens PATH as a program's image is held (read, shared for reading
+//                              only, so it cannot be deleted), prints "held", and lets it go MS
+//                              milliseconds after process PID has ended: a program that takes a
+//                              moment to let go of its file after it was ended
 // Exit codes: 0 done, 1 not found in time or unreadable, 2 no main window, 64 bad command.
 #include <windows.h>
 // after windows.h
@@ -288,6 +292,18 @@ int wmain(int argc, wchar_t** argv) {
       if (lstrcmpiW(entry.szExeFile, argv[2]) == 0) ++count;
     }
     PrintUtf8(std::to_wstring(count));
+    return 0;
+  }
+  if (command == L"hold" && argc > 4) {
+    const HANDLE opened =
+        CreateFileW(argv[4], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return 1;
+    const vel::win32::UniqueHandle file(opened);
+    const vel::win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(_wtoi(argv[2]))));
+    if (!process) return 1;
+    PrintUtf8(L"held");
+    WaitForSingleObject(process.get(), INFINITE);
+    Sleep(static_cast<DWORD>(_wtoi(argv[3])));
     return 0;
   }
   if (command == L"trayicons") {

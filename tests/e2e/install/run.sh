@@ -5,7 +5,8 @@
 # it, "Проверить обновление" swaps in the newer build the file host publishes (proven by the
 # version the restarted service writes), "Удалить" unregisters it and deletes its program. None
 # of these raises the stop balloon. PACE "slow" makes the stand-in slow (seconds in each pending
-# state, its process living on after "stopped"); the steps wait for the end states only.
+# state, its process living on after "stopped", at the update longer than the script's wait);
+# the steps wait for the end states only.
 BUILT_CLIENT=$1
 DRIVER=$2
 SERVICE=$3
@@ -22,12 +23,7 @@ clinic="$VEL_WINEPREFIX/drive_c/clinic"
 CLIENT="$clinic/vel_client.exe"
 mkdir -p "$clinic"
 cp "$BUILT_CLIENT" "$CLIENT"
-# The 32-bit panel's cmd looks in syswow64 on 64-bit Windows, in system32 on 32-bit Windows
-# (which has no syswow64); a 64-bit cmd in system32.
-for folder in syswow64 system32; do
-  [ -d "$VEL_WINEPREFIX/drive_c/windows/$folder" ] && cp "$TIMEOUT_EXE" "$VEL_WINEPREFIX/drive_c/windows/$folder/timeout.exe"
-done
-[ -f "$VEL_WINEPREFIX/drive_c/windows/system32/timeout.exe" ] || fail "no timeout.exe for the update script"
+install_timeout_standin "$TIMEOUT_EXE"
 
 requests="$VEL_WINEPREFIX/requests.txt"
 start_demo_server files 18081 "$requests" "$VEL_WINEPREFIX/files.log" --service-exe "$SERVICE" \
@@ -55,7 +51,10 @@ update_item() { service_item Down Down Down; }
 install_item() { service_item Down Down Down Down; }
 remove_item() { service_item Down Down Down Down Down; }
 
-[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
+# Slow: the service that the update stops lives on 5 s past the update script's 20-second wait,
+# so the script's first deletion of its program fails; the restarted one is slow as before.
+readonly kPastTheUpdateWait=linger_ms=25000
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}" "$kPastTheUpdateWait"
 start_panel
 expect_state "Не установлен" 5000
 # Every balloon from here on, once each, as it appears.
@@ -79,6 +78,7 @@ step "\"Проверить обновление\": OK stops the service, swaps i
 update_item
 asked=$(ask msgbox "Новая версия" 15000)
 [ "$asked" = "Доступна новая версия. Установить?" ] || fail "the question is '$asked'"
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
 # The script waits 20 s for the stopped service's process to end before it deletes the program.
 driver waitstatus "$kVersion" 8 90000 || fail "panel 3 shows '$(driver status "$kVersion")', not 8"
 expect_state "Работает" 15000

@@ -3,9 +3,11 @@
 # the panel's own program with marker bytes appended (Windows ignores bytes after the image).
 # After OK the window hides, "update.bat" waits in its console for a key, taskkill ends the
 # panel, the file is swapped and the new panel starts: a new process, with its window and icon,
-# running from a file that carries the marker.
+# running from a file that carries the marker. The old panel's file stays in use a moment after
+# its process has ended; the script deletes it once it can.
 BUILT_CLIENT=$1
 DRIVER=$2
+TIMEOUT_EXE=$3
 source "$(dirname "$0")/../lib.sh"
 
 fresh_prefix self_update
@@ -13,6 +15,7 @@ clinic="$VEL_WINEPREFIX/drive_c/clinic"
 CLIENT="$clinic/vel_client.exe"
 mkdir -p "$clinic"
 cp "$BUILT_CLIENT" "$CLIENT"
+install_timeout_standin "$TIMEOUT_EXE"
 
 marker="self-update marker $$ $RANDOM"
 published="$VEL_WINEPREFIX/published.exe"
@@ -43,7 +46,13 @@ panel_running || fail "the panel ended before a key was pressed"
 [ "$(ask program)" = "$old_pid $old_path" ] || fail "another panel runs before a key was pressed"
 cmp -s "$CLIENT" "$BUILT_CLIENT" || fail "vel_client.exe changed before a key was pressed"
 
-step "a key: taskkill ends the panel, the file is swapped and the new panel starts"
+step "a key: taskkill ends the panel, the file is swapped once let go, and the new panel starts"
+# Held until 3 s after the panel's process has ended, as a program's file can be while the
+# system lets go of it: the script's first deletion fails.
+held="$VEL_WINEPREFIX/held.txt"
+driver hold "$old_pid" 3000 "$old_path" >"$held" &
+holder=$!
+wait_until 15 grep -q held "$held" || fail "the panel's file could not be held"
 # The console may not take the focus at the first try: press until the panel has been ended.
 answer_pause() {
   local console
@@ -58,6 +67,7 @@ read -r new_pid new_path <<<"$(ask program)"
 [ "$new_path" = "$old_path" ] || fail "the new panel runs from $new_path, not $old_path"
 cmp -s "$CLIENT" "$published" || fail "vel_client.exe is not the published program with its marker"
 gone vel_clientnew.exe || fail "vel_clientnew.exe was not renamed"
+wait "$holder" || fail "the holder of the panel's file failed"
 
 step "the new panel is the running one: its icon hides its window"
 driver shown 5000 || fail "the new panel's window is not shown"

@@ -147,7 +147,7 @@ TEST_F(StatusMonitorTest, RowsAreWrittenByNumberAndVersionGoesToPanel3) {
                           "error_time",  "critical_error", "service_start", "service_stop"};
   for (const char* value : values) registry.SetString(kKey, value, std::string("<") + value + ">");
   registry.SetString(kKey, "version", "27");
-  widgets.grid.cells[3][0] = "Число пациентов";  // the operator dragged a row here
+  widgets.grid.cells[3][0] = "Число пациентов";  // the names do not steer where a value goes
   widgets.grid.cells[17][1] = "untouched";
   Monitor().Refresh();
   for (int row = 1; row <= 16; ++row) {
@@ -187,6 +187,35 @@ TEST_F(StatusMonitorTest, OneOffMessageIsEmptiedBeforeItsBoxAndShownOnce) {
                                                           "ВАЖНО! Сообщение от vel_client (запись онлайн)"}}));
   EXPECT_EQ(value_while_open, "");
   EXPECT_EQ(registry.keys[kKey]["sysmessage"].data, "");
+}
+
+// The message is read again right before its box, and that text is the one shown: the service may
+// rewrite or empty it after the tick first read it.
+TEST_F(StatusMonitorTest, OneOffMessageShowsItsSecondRead) {
+  struct Row {
+    const char* name;
+    const char* meanwhile;
+    std::vector<std::string> shown;
+  };
+  const Row rows[] = {
+      {"rewritten", "Второе", {"Второе"}},
+      {"emptied", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MonitorRig rig;
+    rig.registry.SetString(kKey, "sysmessage", "Первое");
+    int message_reads = 0;
+    rig.registry.after_read = [&](const std::string& name) {
+      if (name == "sysmessage" && ++message_reads == 1) rig.registry.SetString(kKey, "sysmessage", row.meanwhile);
+    };
+    rig.Monitor().Refresh();
+    EXPECT_EQ(rig.dialogs.Texts("message"), row.shown);
+    EXPECT_EQ(message_reads, 2);
+    EXPECT_EQ(rig.registry.keys[kKey]["sysmessage"].data, "");
+    rig.Monitor().Refresh();
+    EXPECT_EQ(rig.dialogs.Texts("message"), row.shown);
+  }
 }
 
 // Without write access the message cannot be emptied: it is shown once with the failure, not
@@ -279,8 +308,8 @@ TEST_F(WatchedKeyTest, AChangeWhileTheTickReadsShowsAtTheNextTick) {
   EXPECT_EQ(widgets.grid.cells[1][1], "written meanwhile");
 }
 
-// A full refresh writes every row at every tick: a cell changed behind the monitor's back (a row
-// the operator dragged here) gets its value back although the key did not change.
+// A full refresh writes every row at every tick: a cell changed behind the monitor's back gets its
+// value back although the key did not change.
 TEST_F(WatchedKeyTest, ACellChangedInTheWindowGetsItsValueBackWithTheKeyUnchanged) {
   Monitor().Refresh();
   widgets.grid.cells[1][1] = "Число пациентов";

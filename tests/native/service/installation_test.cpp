@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
@@ -26,6 +24,8 @@ using vel::testing::Program;
 constexpr int kState = 1;
 constexpr int kVersion = 3;
 
+const auto kHighestDraw = [](int range) { return range - 1; };
+
 class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
  protected:
   // What the file host answers: a full response per path.
@@ -45,15 +45,10 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   TForm1& Form(const std::string& installed_version = "7") {
     if (!form_) {
       registry.SetString("Software\\VelServer\\", "version", installed_version);
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry,
-                                                       dialogs,
-                                                       widgets,
-                                                       services,
-                                                       launcher,
-                                                       "C:\\Clinic\\vel_client.exe",
-                                                       [] { return 1u; },
-                                                       {},
-                                                       &client_});
+      FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
+                                  [] { return 1u; }, {},      &client_};
+      environment.draw_cache_buster = kHighestDraw;
+      form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
     }
@@ -79,8 +74,9 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   std::unique_ptr<TForm1> form_;
 };
 
-const std::regex kInstallDownload(R"(http://127\.0\.0\.1:18081/upload/vel_service\.exe\?\d{1,5})");
-const std::regex kUpdateDownload(R"(http://127\.0\.0\.1:18081/upload/vel_service\.exe\?\d{1,6})");
+// The highest number of each caller's range, so the cache-buster shows the range.
+constexpr const char* kInstallDownload = "http://127.0.0.1:18081/upload/vel_service.exe?99999";
+constexpr const char* kUpdateDownload = "http://127.0.0.1:18081/upload/vel_service.exe?999999";
 constexpr const char* kVersionQuery = "http://127.0.0.1:18081/upload/online.php?service=1";
 
 TEST_F(ServiceSetupTest, InstallSavesTheProgramAndRegistersItThroughTheRunner) {
@@ -97,7 +93,7 @@ TEST_F(ServiceSetupTest, InstallSavesTheProgramAndRegistersItThroughTheRunner) {
   EXPECT_TRUE(Refreshed());
   const auto targets = Targets();
   ASSERT_EQ(targets.size(), 1u);
-  EXPECT_TRUE(std::regex_match(targets[0], kInstallDownload)) << targets[0];
+  EXPECT_EQ(targets[0], kInstallDownload);
 }
 
 TEST_F(ServiceSetupTest, RefusedInstallDownloadWritesNothingAndStillRefreshes) {
@@ -169,7 +165,11 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
   EXPECT_EQ(script_at_launch,
             "%systemroot%\\system32\\net stop vizazozora\r\n"
             "TIMEOUT /T 20\r\n"
+            "set tries=0\r\n"
+            ":delete_program\r\n"
             "del vel_service.exe\r\n"
+            "if exist vel_service.exe if %tries% lss 10 "
+            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "rename vel_servicenew.exe vel_service.exe\r\n"
             "%systemroot%\\system32\\net start vizazozora\r\n"
             "pause\r\n"
@@ -177,7 +177,7 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
   const auto targets = Targets();
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[0], kVersionQuery);
-  EXPECT_TRUE(std::regex_match(targets[1], kUpdateDownload)) << targets[1];
+  EXPECT_EQ(targets[1], kUpdateDownload);
 }
 
 // Every way the update stops short: what is shown, and that nothing was downloaded, written

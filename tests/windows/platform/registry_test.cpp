@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/failure.h"
 #include "platform/win32/handles.h"
 #include "settings/settings_key.h"
@@ -34,6 +36,25 @@ class RealRegistryTest : public ::testing::Test {
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key), ERROR_SUCCESS);
     UniqueHkey owner(key);
     ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  }
+  struct RawValue {
+    DWORD type = REG_NONE;
+    std::wstring data;  // the stored bytes as UTF-16 units, terminators included
+    bool operator==(const RawValue&) const = default;
+  };
+  // The value as stored, past the panel's own reader (which stops at the first zero).
+  static RawValue GetRaw(const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestKeyW, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+      return {};
+    UniqueHkey owner(key);
+    RawValue raw;
+    wchar_t buffer[256] = {};
+    DWORD size = sizeof(buffer);
+    if (RegQueryValueExW(key, name, nullptr, &raw.type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+      return {};
+    raw.data.assign(buffer, size / sizeof(wchar_t));
+    return raw;
   }
   static int RunReg(const std::wstring& arguments) {
     std::wstring command = L"reg.exe " + arguments;
@@ -71,6 +92,9 @@ TEST_F(RealRegistryTest, StringsRoundTripWithCyrillicAndLineBreaks) {
   EXPECT_EQ(settings.Read("log_global"), log);
   EXPECT_EQ(settings.Read("vipnet_ip"), "");
   EXPECT_EQ(settings.Read("missing"), "");
+  // As the service reads them: plain strings, each with its terminating zero.
+  EXPECT_EQ(GetRaw(L"log_global"), (RawValue{REG_SZ, std::wstring(L"Запуск службы\r\nОшибка: нет связи\r\n") + L'\0'}));
+  EXPECT_EQ(GetRaw(L"vipnet_ip"), (RawValue{REG_SZ, std::wstring(1, L'\0')}));
 }
 
 // A read takes one call into a buffer of 1024 bytes, and a second for a longer value: every

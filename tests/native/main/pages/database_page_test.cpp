@@ -41,6 +41,7 @@ class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
     if (!form_) {
       FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe"};
       environment.draw_probe_number = [] { return 1u; };
+      environment.draw_cache_buster = [](int range) { return range - 1; };  // shows the range
       environment.client = client_;
       environment.database = &database;
       form_ = std::make_unique<TForm1>(std::move(environment));
@@ -223,21 +224,43 @@ TEST_F(DatabasePageTest, InstallDownloadsTheInstallerWaitsForItAndReportsItsExit
   // Only the first run downloaded; the others used the saved package again.
   const auto requests = file_host.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_THAT(requests[0], ::testing::HasSubstr("/upload/VFPOLEDBSetup.msi?"));
+  EXPECT_THAT(requests[0], ::testing::HasSubstr("/upload/VFPOLEDBSetup.msi?999999 "));
   EXPECT_EQ(Contents("odbc.msi"), package);
 }
 
-TEST_F(DatabasePageTest, ARefusedDownloadSavesNothingAndRunsNothing) {
-  TestServer file_host([&](ServerConnection& c, int) {
-    if (!c.ReadRequest().empty()) c.Send(Answer("HTTP/1.1 200 OK", "<html>" + std::string(200000, ' ')));
-  });
+// A page instead of the package is refused with the download message; a request failure reaches
+// the error box. Either way no "odbc.msi" is left and the installer is not run.
+TEST_F(DatabasePageTest, AFailedDownloadSavesNothingAndRunsNothing) {
+  struct Row {
+    const char* name;
+    std::string answer;  // empty: nobody listens
+    fakes::ShownBox shown;
+  };
+  const Row rows[] = {
+      {"a page, not a package",
+       Answer("HTTP/1.1 200 OK", "<html>" + std::string(200000, ' ')),
+       {"information", "Ошибка загрузки файла!", ""}},
+      {"not found", Answer("HTTP/1.1 404 Not Found", "нет"), {"error", "HTTP/1.1 404 Not Found.", ""}},
+      {"refused connection", "", {"error", "Socket Error # 10061\r\nConnection refused.", ""}},
+  };
   http::HttpClient client({2000ms, 2000ms, 300ms});
-  client.SetProxy({"127.0.0.1", file_host.Port(), false, "", ""});
   client_ = &client;
-  Form().Dispatch("BitBtn9");
-  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"information", "Ошибка загрузки файла!", ""}}));
-  EXPECT_TRUE(launcher.waited.empty());
-  EXPECT_FALSE(fs::exists("odbc.msi"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TestServer> file_host;
+    if (!row.answer.empty()) {
+      file_host = std::make_unique<TestServer>([&](ServerConnection& c, int) {
+        if (!c.ReadRequest().empty()) c.Send(row.answer);
+      });
+    }
+    client.SetProxy({"127.0.0.1", file_host ? file_host->Port() : TestServer::UnusedPort(), false, "", ""});
+    dialogs.shown.clear();
+    Form().Dispatch("BitBtn9");
+    EXPECT_EQ(dialogs.shown, std::vector<fakes::ShownBox>{row.shown});
+    EXPECT_TRUE(launcher.waited.empty());
+    EXPECT_TRUE(launcher.programs.empty());
+    EXPECT_FALSE(fs::exists("odbc.msi"));
+  }
 }
 
 }  // namespace

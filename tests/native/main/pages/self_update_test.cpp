@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
@@ -29,7 +28,8 @@ using vel::testing::Program;
 const std::string kOk = "HTTP/1.1 200 OK";
 const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
 const fakes::ShownBox kCheckConnection{"information", "Проверьте настройки подключения", ""};
-const std::regex kPanelDownload(R"(http://127\.0\.0\.1:18081/upload/vel_client\.exe\?\d{1,6})");
+// The cache-buster at the top of its range.
+constexpr const char* kPanelDownload = "http://127.0.0.1:18081/upload/vel_client.exe?999999";
 constexpr const char* kVersionQuery = "http://127.0.0.1:18081/upload/online.php?client=1";
 
 // The running panel's file, which only the script may touch.
@@ -47,8 +47,10 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
     Offering({});
     ReachFileHost();
     std::ofstream("vel_client.exe") << kRunningProgram;
-    form_ = std::make_unique<TForm1>(FormEnvironment{
-        registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe", [] { return 1u; }, {}, &client_});
+    FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
+                                [] { return 1u; }, {},      &client_};
+    environment.draw_cache_buster = [](int range) { return range - 1; };
+    form_ = std::make_unique<TForm1>(std::move(environment));
     form_->FormCreate();
     dialogs.shown.clear();
   }
@@ -99,20 +101,24 @@ TEST_F(SelfUpdateTest, AcceptedUpdateDownloadsThenWritesAndLaunchesTheScriptThen
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
   EXPECT_EQ(order, std::vector<std::string>{"launch"});
   EXPECT_EQ(widgets.window.close_requests, 1);
-  // Six lines, the first in code page 866 so that the console shows it, every one with CR LF.
+  // The first line in code page 866 so that the console shows it, every one with CR LF.
   EXPECT_EQ(script_at_launch,
             "echo \x84\xAE\xA6\xA4\xA8\xE2\xA5\xE1\xEC \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD\xA8\xEF ZudOzare "
             "\xA8 \xAD\xA0\xA6\xAC\xA8\xE2\xA5 \xAB\xEE\xA1\xE3\xEE \xAA\xAB\xA0\xA2\xA8\xE8\xE3\r\n"
             "pause\r\n"
             "taskkill /F /IM vel_client.exe\r\n"
+            "set tries=0\r\n"
+            ":delete_program\r\n"
             "del vel_client.exe\r\n"
+            "if exist vel_client.exe if %tries% lss 10 "
+            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "rename vel_clientnew.exe vel_client.exe\r\n"
             "start vel_client.exe\r\n");
   EXPECT_EQ(Contents("vel_client.exe"), kRunningProgram);  // the script swaps them
   const auto targets = Targets();
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[0], kVersionQuery);
-  EXPECT_TRUE(std::regex_match(targets[1], kPanelDownload)) << targets[1];
+  EXPECT_EQ(targets[1], kPanelDownload);
 }
 
 // The version request and its conversion: whatever fails there is one message; a number passes

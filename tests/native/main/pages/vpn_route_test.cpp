@@ -41,6 +41,19 @@ TEST(RouteCommands, ExactLines) {
   EXPECT_EQ(RouteAddCommand("10.0.0.1"), kAdd);
 }
 
+// The test build's portal and file host are both "127.0.0.1" once their ports are dropped; here
+// the file host has a name of its own, so the two lines cannot change places unseen.
+TEST(RouteSetMessage, ThePortalsLineThenTheFileHosts) {
+  const auto names = [](net::ServerHost host) -> std::string {
+    return host == net::ServerHost::kPortal ? "127.0.0.1:18082"
+           : host == net::ServerHost::kFile ? "localhost:18081"
+                                            : "";
+  };
+  EXPECT_EQ(RouteSetMessage(names),
+            "Маршрут установлен \r\n\r\nПропишите в файле c:\\windows\\system32\\drivers\\etc\\hosts следующие "
+            "строчки\r\n\r\n192.178.44.4 127.0.0.1\r\n192.178.44.4 localhost");
+}
+
 class VpnRouteTest : public testing::PageTest {
  protected:
   VpnRouteTest() { route_table = &table; }
