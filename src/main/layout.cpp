@@ -77,6 +77,7 @@ constexpr std::array kMenu = {
     MenuSpec{1, component::kN37, "Проверить обновление"},
     MenuSpec{1, "N35", "-"},
     MenuSpec{1, component::kN12, "Настройка proxy / VPN"},
+    MenuSpec{1, component::kN41, "Запускать при входе в Windows", true},
     MenuSpec{1, "N22", "-"},
     MenuSpec{1, "N3", "Служба"},
     MenuSpec{2, component::kN4, "Запустить"},
@@ -164,6 +165,15 @@ const FormLayout& MainFormLayout() {
       .timer_name = component::kTimer1,
   };
   return layout;
+}
+
+std::span<const MenuSpec> TrayMenuLayout() {
+  static constexpr std::array kTrayMenu = {
+      MenuSpec{0, component::kN42, "Запускать при входе в Windows", true},
+      MenuSpec{0, "N43", "-"},
+      MenuSpec{0, component::kN20, "Выход"},
+  };
+  return kTrayMenu;
 }
 
 }  // namespace vel

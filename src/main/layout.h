@@ -41,6 +41,8 @@ inline constexpr const char* kN32 = "N32";
 inline constexpr const char* kN34 = "N34";
 inline constexpr const char* kN36 = "N36";
 inline constexpr const char* kN37 = "N37";
+inline constexpr const char* kN41 = "N41";  // "Запускать при входе в Windows" in "Меню"
+inline constexpr const char* kN42 = "N42";  // the same in the icon's pop-up menu
 inline constexpr const char* kNorla1 = "Norla1";
 inline constexpr const char* kSQL1 = "SQL1";
 inline constexpr const char* kSpeedButton1 = "SpeedButton1";
@@ -69,5 +71,7 @@ inline constexpr int kServiceVersion = 3;
 }  // namespace status_panel
 
 const FormLayout& MainFormLayout();
+// The tray icon's pop-up menu `pmenu`, depth 0 only.
+std::span<const MenuSpec> TrayMenuLayout();
 
 }  // namespace vel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "main/layout.h"
+#include "main/logon_start.h"
 #include "main/pages/authorization.h"
 #include "main/pages/database_page.h"
 #include "main/pages/portal_links.h"
@@ -60,6 +61,8 @@ const TForm1::Command TForm1::kCommands[] = {
     {component::kN10, &TForm1::N10Click},
     {component::kN36, &TForm1::N36Click},
     {component::kN37, &TForm1::N37Click},
+    {component::kN41, &TForm1::N41Click},
+    {component::kN42, &TForm1::N42Click},
 };
 
 // The items of the "Лог" menu and the log each one shows.
@@ -92,7 +95,7 @@ void TForm1::CreateWindowContents() {
   window.SetCaption(window.Caption() + " вер.:" + std::to_string(kPanelVersion));
   ShowPage(page::kStatus);
   exit_requested_ = false;
-  hidden_ = false;
+  hidden_ = env_.start_hidden;
   status_ = std::make_unique<StatusMonitor>(
       Settings(), env_.widgets,
       StatusSources{env_.registry, env_.services, env_.dialogs, env_.show_tray_image,
@@ -134,6 +137,16 @@ void TForm1::Dispatch(std::string_view component) {
     return;
   }
   RunCommand(component);
+}
+
+bool TForm1::Checked(std::string_view component) {
+  if (component != component::kN41 && component != component::kN42) return false;
+  if (env_.logon_tasks == nullptr) return false;
+  try {
+    return logon::StartsAtLogon(*env_.logon_tasks, env_.program_path);
+  } catch (...) {
+    return false;  // a menu opening is no place for an error box; choosing the item shows it
+  }
 }
 
 void TForm1::RunCommand(std::string_view component) {
@@ -266,6 +279,13 @@ void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");
   return *env_.database;
+}
+
+void TForm1::ToggleLogonStart() { logon::ToggleStartAtLogon(Tasks(), env_.dialogs, env_.program_path); }
+
+LogonTasks& TForm1::Tasks() {
+  if (env_.logon_tasks == nullptr) throw std::logic_error("no task scheduler");
+  return *env_.logon_tasks;
 }
 
 void TForm1::N8Click() {

@@ -18,6 +18,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "platform/logon_task.h"
 #include "platform/registry.h"
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
@@ -44,6 +45,8 @@ struct FormEnvironment {
   ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
   ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
   net::RandomDraw draw_cache_buster = net::ClockSeededDraw;  // each download's, in its caller's range
+  LogonTasks* logon_tasks = nullptr;  // the Task Scheduler; required by "Запускать при входе в Windows"
+  bool start_hidden = false;          // started with /tray: the window waits for the icon's click
 };
 
 class TForm1 {
@@ -57,6 +60,8 @@ class TForm1 {
   // Names without a command are ignored. While the launcher waits for a program only the timer
   // runs and the icon's click brings the window forward; anything else is refused and forgotten.
   void Dispatch(std::string_view component);
+  // Whether a checking menu item shows its check mark now; a state that cannot be read is unchecked.
+  bool Checked(std::string_view component);
 
   // Runs work of the window's own (building its components) through the failure display.
   void Run(const std::function<void()>& work) { boundary_.Run(work); }
@@ -101,6 +106,8 @@ class TForm1 {
   void N10Click();
   void N36Click();
   void N37Click();
+  void N41Click() { ToggleLogonStart(); }
+  void N42Click() { ToggleLogonStart(); }
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
@@ -116,6 +123,8 @@ class TForm1 {
   void RunCommand(std::string_view component);
   void BringForward();
   Database& Db();
+  void ToggleLogonStart();
+  LogonTasks& Tasks();
 
   FormEnvironment env_;
   CommandBoundary boundary_;

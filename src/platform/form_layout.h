@@ -27,6 +27,7 @@ struct MenuSpec {
   int depth;
   const char* name;
   const char* caption;
+  bool checks = false;  // shows a check mark, asked for each time its menu opens
 };
 
 struct StatusPanelSpec {

@@ -161,12 +161,13 @@ click_tray_icon() {
   xdotool mousemove $((X + offset)) $((Y + offset)) click "$1"
 }
 
-# Clicks the middle of the pop-up menu that is open (the icon's menu has one item).
+# Clicks the last item of the pop-up menu that is open (the icon's menu ends with "Выход"):
+# the middle of the lowest 12 pixels above the menu's 3-pixel frame, inside an item of any height.
 click_open_menu() {
   local bounds left top width height
   bounds=$(ask menu 5000) || fail "no pop-up menu open"
   read -r left top width height <<<"$bounds"
-  xdotool mousemove $((left + width / 2)) $((top + height / 2)) click 1
+  xdotool mousemove $((left + width / 2)) $((top + height - 9)) click 1
 }
 
 # One of tools/demo_servers.py's servers on the address the presets build in (ROLE, PORT), every

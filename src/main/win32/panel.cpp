@@ -20,10 +20,12 @@ FormEnvironment WithPanelParts(FormEnvironment environment, TrayParts& tray, Dat
 Panel::Panel(win32::FormWindow& main_window, FormEnvironment environment)
     : window(main_window), form(WithPanelParts(std::move(environment), tray, database)) {
   window.SetEvents({[this](std::string_view component) { form.Dispatch(component); },
-                    [this] { return form.FormCloseQuery(); }, [this] { ShowOnRequest(); }});
+                    [this] { return form.FormCloseQuery(); }, [this] { ShowOnRequest(); },
+                    [this](std::string_view component) { return form.Checked(component); }});
   form.Run([this] { tray.Create(form, window.Handle()); });
   form.FormCreate();
-  window.ShowFirstTime();
+  // Started with /tray the window stays hidden until the icon's click shows it.
+  if (!form.Hidden()) window.ShowFirstTime();
 }
 
 Panel::~Panel() { window.SetEvents({}); }

@@ -9,6 +9,18 @@ namespace vel {
 
 namespace {
 constexpr const char* kTrayHint = "Запись через интернет";
+
+std::vector<win32::PopupMenuItem> TrayMenuItems(TForm1& form) {
+  std::vector<win32::PopupMenuItem> items;
+  for (const MenuSpec& spec : TrayMenuLayout()) {
+    const std::string name = spec.name;
+    win32::PopupMenuItem& item = items.emplace_back(win32::PopupMenuItem{name, spec.caption, nullptr});
+    if (item.caption == "-") continue;
+    item.OnClick = [&form, name] { form.Dispatch(name); };
+    if (spec.checks) item.checked = [&form, name] { return form.Checked(name); };
+  }
+  return items;
+}
 }  // namespace
 
 void TrayParts::Create(TForm1& form, HWND main_window) {
@@ -16,9 +28,7 @@ void TrayParts::Create(TForm1& form, HWND main_window) {
   auto failures = [&form](std::string_view text) { form.ShowFailure(text); };
   base_icon = win32::LoadBaseIcon(instance);
   ImageList1 = win32::BuildStateImageList(instance);
-  pmenu = std::make_unique<win32::PopupMenu>(
-      std::vector<win32::PopupMenuItem>{{component::kN20, "Выход", [&form] { form.Dispatch(component::kN20); }}},
-      failures);
+  pmenu = std::make_unique<win32::PopupMenu>(TrayMenuItems(form), failures);
   shell = std::make_unique<win32::Win32TrayShell>(
       win32::TrayApplication{kApplicationTitle, base_icon.get(), main_window}, failures);
   trayico = std::make_unique<tray::TTrayIcon>(*shell, &form);  // the main window owns it

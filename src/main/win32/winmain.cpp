@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "main/layout.h"
+#include "main/logon_start.h"
 #include "main/win32/panel.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
+#include "platform/win32/logon_tasks.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
@@ -38,7 +40,7 @@ void EnterProgramFolder(const std::wstring& program_path) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
   using namespace vel;
   // A second start only shows the running panel: no second icon, probe or timer.
   constexpr DWORD kRunningPanelWaitMs = 10000;
@@ -54,8 +56,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const auto services = win32::NewSystemServiceManager();
     win32::ShellLauncher launcher;
     win32::SystemRouteTable route_table;
+    win32::TaskSchedulerLogonTasks logon_tasks;
     FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.route_table = &route_table;
+    environment.logon_tasks = &logon_tasks;
+    // The one switch the panel reads: the logon task starts it hidden in the notification area.
+    environment.start_hidden = logon::HasHiddenStartSwitch(win32::Narrow(command_line != nullptr ? command_line : L""));
     Panel panel(window, std::move(environment));
     return RunMessageLoop(window.Handle());
   } catch (const std::exception& failure) {

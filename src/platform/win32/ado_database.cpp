@@ -12,7 +12,6 @@
 #include <adoint.h>
 #pragma pop_macro("NTDDI_VERSION")
 
-#include <cstdio>
 #include <string>
 
 #include "platform/failure.h"
@@ -27,31 +26,8 @@ constexpr GUID kConnectionInterface = {0x00000550, 0x0000, 0x0010, {0x80, 0x00, 
 constexpr GUID kRecordsetClass = {0x00000535, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 constexpr GUID kRecordsetInterface = {0x00000556, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
-// The provider's own account of the failure when it left one, else the system's text for the
-// result code, else the code itself as OLE errors are shown.
-std::string ProviderErrorText(HRESULT result) {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.put()) == S_OK && info) {
-    UniqueBstr description;
-    if (SUCCEEDED(info->GetDescription(description.put())) && !description.view().empty()) {
-      return Narrow(description.view());
-    }
-  }
-  wchar_t* system_text = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&system_text), 0, nullptr);
-  std::wstring text(system_text != nullptr ? system_text : L"", length);
-  LocalFree(system_text);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  if (!text.empty()) return Narrow(text);
-  char code[32];
-  std::snprintf(code, sizeof code, "OLE error %08lX", static_cast<unsigned long>(result));
-  return code;
-}
-
 void Check(HRESULT result) {
-  if (FAILED(result)) throw Failure(ProviderErrorText(result));
+  if (FAILED(result)) throw Failure(ComErrorText(result));
 }
 
 VARIANT TextVariant(BSTR text) {

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -74,5 +75,9 @@ class ComApartment {
  private:
   bool initialized_;
 };
+
+// The failing object's own account of a failure when it left one, else the system's text for the
+// result code, else the code itself as OLE errors are shown.
+std::string ComErrorText(HRESULT result);
 
 }  // namespace vel::win32

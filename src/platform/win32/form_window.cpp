@@ -254,6 +254,17 @@ HWND FormWindow::ControlHandle(std::string_view name) const {
   return nullptr;
 }
 
+// The check marks of the opening menu's own items, as they are now.
+void FormWindow::CheckItemsOf(HMENU popup) {
+  if (!events_.checked) return;
+  for (std::size_t i = 0; i < layout_.menu.size(); ++i) {
+    if (!layout_.menu[i].checks) continue;
+    const UINT id = kFirstMenuId + static_cast<UINT>(i);
+    if (GetMenuState(popup, id, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+    CheckMenuItem(popup, id, MF_BYCOMMAND | (events_.checked(layout_.menu[i].name) ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
 UINT FormWindow::MenuCommandId(std::string_view name) const {
   for (std::size_t i = 0; i < layout_.menu.size(); ++i) {
     if (name == layout_.menu[i].name) return kFirstMenuId + static_cast<UINT>(i);
@@ -328,6 +339,9 @@ LRESULT FormWindow::HandleMain(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_TIMER:
       if (wparam == kTimerId && events_.command) events_.command(layout_.timer_name);
+      return 0;
+    case WM_INITMENUPOPUP:
+      CheckItemsOf(reinterpret_cast<HMENU>(wparam));
       return 0;
     case WM_THEMECHANGED:
       if (progress_) progress_->ThemeChanged();

@@ -24,9 +24,10 @@ class MemoControl;
 class PagesControl;
 
 struct FormEvents {
-  std::function<void(std::string_view component)> command;  // menu item, button, the timer
-  std::function<bool()> close_query;                        // true lets the window close
-  std::function<void()> show_request{};                     // a second start of the program
+  std::function<void(std::string_view component)> command;    // menu item, button, the timer
+  std::function<bool()> close_query;                          // true lets the window close
+  std::function<void()> show_request{};                       // a second start of the program
+  std::function<bool(std::string_view component)> checked{};  // a checking menu item, as its menu opens
 };
 
 class FormWindow : public FormWidgets, private MainWindow {
@@ -73,6 +74,7 @@ class FormWindow : public FormWidgets, private MainWindow {
   LRESULT HandleMain(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandlePage(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(WPARAM wparam, LPARAM lparam);
+  void CheckItemsOf(HMENU popup);
   void Build();
   void BuildMenu();
   void BuildPages();

@@ -16,6 +16,10 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, FailureSink failures)
           std::move(failures)) {
   if (!handle_) throw Failure("Cannot create menu");
   for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].caption == "-") {
+      AppendMenuW(handle_.get(), MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
     const std::wstring caption = Widen(items_[i].caption);
     AppendMenuW(handle_.get(), MF_STRING, kFirstMenuCommand + i, caption.c_str());
   }
@@ -47,6 +51,11 @@ void PopupMenu::Popup(HWND owner, POINT at, tray::MenuAlignment alignment) {
     case tray::MenuAlignment::kCenter:
       flags |= TPM_CENTERALIGN;
       break;
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i].checked) continue;
+    CheckMenuItem(handle_.get(), static_cast<UINT>(kFirstMenuCommand + i),
+                  MF_BYCOMMAND | (items_[i].checked() ? MF_CHECKED : MF_UNCHECKED));
   }
   const UINT command = static_cast<UINT>(TrackPopupMenu(handle_.get(), flags, at.x, at.y, 0, owner, nullptr));
   // Lets the menu close properly the next time (the owner must see one more message).

@@ -16,8 +16,9 @@ namespace vel::win32 {
 
 struct PopupMenuItem {
   std::string name;     // designer name, e.g. "N20"
-  std::string caption;  // UTF-8
+  std::string caption;  // UTF-8; "-" is a separator
   std::function<void()> OnClick;
+  std::function<bool()> checked{};  // a check mark, asked each time the menu is shown
 };
 
 class PopupMenu {

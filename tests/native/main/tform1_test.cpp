@@ -4,6 +4,7 @@
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
+#include "fakes/fake_logon_tasks.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
@@ -21,15 +22,12 @@ class TForm1Test : public ::testing::Test {
  protected:
   TForm1& Form() {
     if (!form_) {
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry,
-                                                       dialogs,
-                                                       widgets,
-                                                       services,
-                                                       launcher,
-                                                       "C:\\Clinic\\vel_client.exe",
-                                                       [] { return 123456u; },
-                                                       {},
-                                                       client_});
+      FormEnvironment environment{
+          registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe", [] { return 123456u; },
+          {},       client_};
+      environment.logon_tasks = logon_tasks_;
+      environment.start_hidden = start_hidden_;
+      form_ = std::make_unique<TForm1>(std::move(environment));
     }
     return *form_;
   }
@@ -41,6 +39,8 @@ class TForm1Test : public ::testing::Test {
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
   http::HttpClient* client_ = nullptr;  // the form's own when null
+  LogonTasks* logon_tasks_ = nullptr;
+  bool start_hidden_ = false;
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -146,6 +146,55 @@ TEST_F(TForm1Test, ToggleHidesThenShowsOnTopAndMovesToTheCorner) {
   EXPECT_EQ(widgets.window.log, (std::vector<std::string>{"show", "on top", "move 1440,619"}));
   EXPECT_EQ(widgets.window.bounds.right, 1910);
   EXPECT_EQ(widgets.window.bounds.bottom, 1030);
+}
+
+// Started with /tray: nothing is shown until the icon's click, which shows the window as after a hide.
+TEST_F(TForm1Test, AHiddenStartWaitsForTheIconsClick) {
+  start_hidden_ = true;
+  widgets.window.visible = false;
+  Create();
+  EXPECT_TRUE(Form().Hidden());
+  EXPECT_TRUE(widgets.window.log.empty());
+  Form().Dispatch("Timer1");
+  EXPECT_FALSE(widgets.window.visible);
+  Form().Dispatch("trayico");
+  EXPECT_FALSE(Form().Hidden());
+  EXPECT_TRUE(widgets.window.visible);
+  EXPECT_EQ(widgets.window.log, (std::vector<std::string>{"show", "on top", "move 800,563"}));
+}
+
+// Both items, in "Меню" and in the icon's menu, check and toggle the same task.
+TEST_F(TForm1Test, TheLogonItemsFollowTheTask) {
+  fakes::FakeLogonTasks tasks;
+  logon_tasks_ = &tasks;
+  Create();
+  for (const char* item : {"N41", "N42"}) {
+    SCOPED_TRACE(item);
+    EXPECT_FALSE(Form().Checked(item));
+    Form().Dispatch(item);
+    EXPECT_TRUE(Form().Checked("N41"));
+    EXPECT_TRUE(Form().Checked("N42"));
+    ASSERT_EQ(tasks.tasks.size(), 1u);
+    EXPECT_NE(tasks.tasks.begin()->second.find("<Command>C:\\Clinic\\vel_client.exe</Command>"), std::string::npos);
+    Form().Dispatch(item);
+    EXPECT_FALSE(Form().Checked("N41"));
+    EXPECT_TRUE(tasks.tasks.empty());
+  }
+  EXPECT_FALSE(Form().Checked("N11"));  // no other item checks
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(TForm1Test, ALogonTaskRefusedForRightsSaysWhatToDo) {
+  fakes::FakeLogonTasks tasks;
+  tasks.refuse_for_rights = true;
+  logon_tasks_ = &tasks;
+  Create();
+  Form().Dispatch("N42");
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<fakes::ShownBox>{{"error", WithAdministratorRightsLine("Не удалось записать задачу."), ""}}));
+  tasks.refuse_reads = true;
+  EXPECT_FALSE(Form().Checked("N41"));  // an unreadable state shows unchecked, without a box
+  EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
 TEST_F(TForm1Test, CloseBoxOnlyHidesAndExitEndsEvenWhenHidden) {

@@ -33,6 +33,10 @@ inline bool PumpUntil(HWND main_window, const std::function<bool()>& done, DWORD
 }
 
 struct RealPanel {
+  RealPanel() = default;
+  // With the Task Scheduler behind "Запускать при входе в Windows".
+  explicit RealPanel(LogonTasks* logon_tasks) : logon_tasks_(logon_tasks) {}
+
   bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms) {
     return testing::PumpUntil(window.Handle(), done, timeout_ms);
   }
@@ -40,12 +44,17 @@ struct RealPanel {
     PumpUntil([] { return false; }, milliseconds);
   }
 
+  LogonTasks* logon_tasks_ = nullptr;
   win32::FormWindow window{MainFormLayout()};
   win32::Win32Registry registry;
   fakes::FakeDialogs dialogs;
   std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
   win32::ShellLauncher launcher;
-  Panel panel{window, FormEnvironment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe"}};
+  Panel panel{window, [this] {
+                FormEnvironment environment{registry, dialogs, window, *services, launcher, "C:\\vel_client.exe"};
+                environment.logon_tasks = logon_tasks_;
+                return environment;
+              }()};
   TForm1& form = panel.form;
   TrayParts& tray = panel.tray;
 };
