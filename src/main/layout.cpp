@@ -77,6 +77,7 @@ constexpr std::array kMenu = {
     MenuSpec{1, component::kN37, "Проверить обновление"},
     MenuSpec{1, "N35", "-"},
     MenuSpec{1, component::kN12, "Настройка proxy / VPN"},
+    MenuSpec{1, component::kSupportReport1, "Отчёт для поддержки"},
     MenuSpec{1, "N22", "-"},
     MenuSpec{1, "N3", "Служба"},
     MenuSpec{2, component::kN4, "Запустить"},
@@ -164,6 +165,13 @@ const FormLayout& MainFormLayout() {
       .timer_name = component::kTimer1,
   };
   return layout;
+}
+
+const char* MenuCaption(std::string_view component) {
+  for (const MenuSpec& item : MainFormLayout().menu) {
+    if (item.name == component) return item.caption;
+  }
+  return "";
 }
 
 }  // namespace vel

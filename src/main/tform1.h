@@ -21,6 +21,7 @@
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
 #include "platform/widgets.h"
+#include "platform/workstation.h"
 #include "settings/access_probe.h"
 #include "settings/settings_key.h"
 
@@ -42,6 +43,7 @@ struct FormEnvironment {
   std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
   ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
   ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
+  Workstation* workstation = nullptr;  // none: the support report says it could not ask
 };
 
 class TForm1 {
@@ -65,9 +67,7 @@ class TForm1 {
 
  private:
   struct Command;
-  struct LogItem;
   static const Command kCommands[];
-  static const LogItem kLogItems[];
 
   // Handlers by component name.
   void Timer1Timer() { RefreshStatus(); }
@@ -99,6 +99,7 @@ class TForm1 {
   void N10Click();
   void N36Click();
   void N37Click();
+  void SupportReport1Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
@@ -111,6 +112,7 @@ class TForm1 {
   void ShowProgramPath();
   void RefreshStatus();
   RouteTable& Routes();
+  Workstation& Machine();
   void RunCommand(std::string_view component);
   void BringForward();
   Database& Db();

@@ -44,12 +44,18 @@ std::string RouteSetMessage() {
 bool RouteStillThere(RouteTable& routes) {
   const auto table = routes.Routes();
   if (!table) return true;  // not known to be gone: report the failure
-  return std::any_of(table->begin(), table->end(), [](const Ipv4Route& route) {
-    return route.destination == kVpnNetworkNumber && route.mask == kVpnMaskNumber;
-  });
+  return FindVpnRoute(*table).has_value();
 }
 
 }  // namespace
+
+std::optional<Ipv4Route> FindVpnRoute(const std::vector<Ipv4Route>& routes) {
+  const auto found = std::find_if(routes.begin(), routes.end(), [](const Ipv4Route& route) {
+    return route.destination == kVpnNetworkNumber && route.mask == kVpnMaskNumber;
+  });
+  if (found == routes.end()) return std::nullopt;
+  return *found;
+}
 
 bool IsDottedIpv4(std::string_view text) {
   int parts = 0;

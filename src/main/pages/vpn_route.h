@@ -3,8 +3,10 @@
 // set up and removed with the system's route command, run hidden and waited for.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/launcher.h"
 #include "platform/route_table.h"
@@ -32,6 +34,9 @@ inline constexpr std::string_view kRouteNotRemoved = "Не удалось уда
 // Four decimal numbers 0 to 255 joined by dots, nothing else: the address goes into a command
 // line. Leading zeros are refused, since the route command reads them as octal.
 bool IsDottedIpv4(std::string_view text);
+
+// The route to the VPN network among `routes`, whatever its gateway.
+std::optional<Ipv4Route> FindVpnRoute(const std::vector<Ipv4Route>& routes);
 
 std::string RouteDeleteCommand();
 std::string RouteAddCommand(std::string_view coordinator);
