@@ -60,13 +60,20 @@ TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
   for (int i = 0; i < static_cast<int>(top.size()); ++i) EXPECT_EQ(MenuText(bar, i), top[i]) << i;
 
   HMENU menu = GetSubMenu(bar, 0);
-  const std::vector<std::wstring> items = {
-      L"Авторизация", L"Путь к базе", L"Проверить обновление", L"", L"Настройка proxy / VPN", L"", L"Служба", L"",
-      L"Выход"};
+  const std::vector<std::wstring> items = {L"Авторизация",
+                                           L"Путь к базе",
+                                           L"Проверить обновление",
+                                           L"",
+                                           L"Настройка proxy / VPN",
+                                           L"Отчёт для поддержки",
+                                           L"",
+                                           L"Служба",
+                                           L"",
+                                           L"Выход"};
   ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
   for (int i = 0; i < static_cast<int>(items.size()); ++i) EXPECT_EQ(MenuText(menu, i), items[i]) << i;
 
-  HMENU service = GetSubMenu(menu, 6);
+  HMENU service = GetSubMenu(menu, 7);
   const std::vector<std::wstring> service_items = {
       L"Запустить", L"Остановить", L"Перезапустить", L"", L"Проверить обновление", L"Установить", L"", L"Удалить"};
   ASSERT_EQ(GetMenuItemCount(service), static_cast<int>(service_items.size()));
