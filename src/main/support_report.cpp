@@ -236,6 +236,8 @@ void ConnectionPart(ReportText& report, const SupportReportSources& s) {
                                 s.settings.Read(v::kProxyPassword), s.settings.Read(v::kProxyPort)};
     ApplyProxyFields(s.client, saved);
     result = ConnectionTestMessage(net::GetText(s.client, net::kConnectionTest));
+  } catch (const http::ClientFault&) {
+    throw;  // the panel's own fault, not the network's: the command ends with it
   } catch (const Failure& failure) {
     result = "Ошибка: " + std::string(failure.what());
   }
