@@ -262,6 +262,7 @@ class SupportReportCommandTest : public vel::testing::InFreshWorkingDirectory {
     if (!form_) {
       FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\clinic\\vel_client.exe"};
       environment.workstation = &workstation;
+      environment.client = &window_client;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
@@ -275,6 +276,7 @@ class SupportReportCommandTest : public vel::testing::InFreshWorkingDirectory {
   vel::testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
   FakeWorkstation workstation;
+  http::HttpClient window_client{{2000ms, 2000ms, 300ms}};
 
  private:
   std::unique_ptr<TForm1> form_;
@@ -294,6 +296,35 @@ TEST_F(SupportReportCommandTest, WritesCopiesOpensAndNamesTheFile) {
   EXPECT_EQ(dialogs.shown,
             (std::vector<fakes::ShownBox>{{"information", SupportReportMessage(path, /*copied=*/true), ""}}));
   EXPECT_EQ(Entries(), (std::vector<std::string>{kSupportReportFile}));
+}
+
+// The test runs on a client of its own: the window's keeps the proxy the page applied last.
+TEST_F(SupportReportCommandTest, TheConnectionTestLeavesTheWindowsClientAsItWas) {
+  window_client.SetProxy({"page.proxy", 8080, true, "page user", "page pass"});
+  registry.SetString(kKey, "proxy", "127.0.0.1");
+  registry.SetString(kKey, "proxyport", std::to_string(vel::testing::TestServer::UnusedPort()));
+  registry.SetString(kKey, "proxylogin", "saved user");
+  Form().Dispatch("SupportReport1");
+  EXPECT_NE(Contents(kSupportReportFile).find("Ошибка: Socket Error # 10061\r\nConnection refused."),
+            std::string::npos);
+  const http::ProxySettings& proxy = window_client.Proxy();
+  EXPECT_EQ(proxy.host, "page.proxy");
+  EXPECT_EQ(proxy.port, 8080);
+  EXPECT_EQ(proxy.user, "page user");
+  EXPECT_EQ(proxy.password, "page pass");
+}
+
+// Windows answering nothing and a clipboard held elsewhere still give a report, and the box
+// says it was not copied.
+TEST_F(SupportReportCommandTest, AClipboardHeldElsewhereIsSaidInTheBox) {
+  workstation.refuses = true;
+  Form().Dispatch("SupportReport1");
+  const std::string path = FullPathOf(kSupportReportFile);
+  EXPECT_NE(Contents(kSupportReportFile).find("Windows: (не удалось узнать: Отказано в доступе)\r\n"),
+            std::string::npos);
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<fakes::ShownBox>{{"information", SupportReportMessage(path, /*copied=*/false), ""}}));
+  EXPECT_EQ(launcher.opened, (std::vector<std::string>{path}));
 }
 
 TEST_F(SupportReportCommandTest, AReportThatCannotBeWrittenIsRefusedAndTheOldOneStays) {
