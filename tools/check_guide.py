@@ -12,8 +12,10 @@ one, escapes are decoded. Of the literals that remain:
 1. Every literal with a Cyrillic letter: the texts of the boxes, the balloons and the status
    bar, the boxes' captions, the update script's console line, the window caption's version
    suffix, the icon's hint and the one menu item outside the layout. Only the layout table,
-   src/main/layout.cpp (its labels, menu captions and grid names), is left out: the guide shows
-   it as pictures and speaks of it in its own words.
+   src/main/layout.cpp (its labels, menu captions and grid names), and the support report's
+   body (src/main/support_report.cpp and the Windows answers it prints,
+   src/platform/win32/workstation.cpp: headings, labels, the reasons a part is missing) are
+   left out: the guide shows the one as pictures and describes the other in its own words.
 2. Every Latin literal that reads as an English sentence: it begins with a capital letter or
    an apostrophe and has a word of two letters or more after a space ("Cannot create file", "'%s' is not a
    valid integer value", "Connection refused."). These are the platform's failure texts that
@@ -41,7 +43,11 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TABLE_HEADING = "Все сообщения панели"
-LAYOUT_FILE = pathlib.PurePosixPath("main/layout.cpp")
+OWN_WORDS_FILES = {
+    pathlib.PurePosixPath("main/layout.cpp"),
+    pathlib.PurePosixPath("main/support_report.cpp"),
+    pathlib.PurePosixPath("platform/win32/workstation.cpp"),
+}
 
 # Latin literals that read as sentences but never reach the operator.
 NEVER_SHOWN = {
@@ -156,7 +162,7 @@ def string_literals(source):
 
 
 def is_operator_text(text, relative):
-    if relative == LAYOUT_FILE:
+    if relative in OWN_WORDS_FILES:
         return False
     return bool(CYRILLIC.search(text) or SENTENCE.match(text.strip()))
 

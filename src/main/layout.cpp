@@ -78,6 +78,7 @@ constexpr std::array kMenu = {
     MenuSpec{1, "N35", "-"},
     MenuSpec{1, component::kN12, "Настройка proxy / VPN"},
     MenuSpec{1, component::kN41, "Запускать при входе в Windows", true},
+    MenuSpec{1, component::kSupportReport1, "Отчёт для поддержки"},
     MenuSpec{1, "N22", "-"},
     MenuSpec{1, "N3", "Служба"},
     MenuSpec{2, component::kN4, "Запустить"},
@@ -174,6 +175,13 @@ std::span<const MenuSpec> TrayMenuLayout() {
       MenuSpec{0, component::kN20, "Выход"},
   };
   return kTrayMenu;
+}
+
+const char* MenuCaption(std::string_view component) {
+  for (const MenuSpec& item : MainFormLayout().menu) {
+    if (item.name == component) return item.caption;
+  }
+  return "";
 }
 
 }  // namespace vel

@@ -1,5 +1,7 @@
 #pragma once
 // The main window as designed: its controls, menu, status bar and status grid rows.
+#include <string_view>
+
 #include "platform/form_layout.h"
 
 namespace vel {
@@ -52,6 +54,7 @@ inline constexpr const char* kSpeedButton4 = "SpeedButton4";
 inline constexpr const char* kSpeedButton5 = "SpeedButton5";
 inline constexpr const char* kSpeedButton6 = "SpeedButton6";
 inline constexpr const char* kSpeedButton7 = "SpeedButton7";
+inline constexpr const char* kSupportReport1 = "SupportReport1";
 inline constexpr const char* kTimer1 = "Timer1";
 inline constexpr const char* kTrayico = "trayico";
 }  // namespace component
@@ -73,5 +76,8 @@ inline constexpr int kServiceVersion = 3;
 const FormLayout& MainFormLayout();
 // The tray icon's pop-up menu `pmenu`, depth 0 only.
 std::span<const MenuSpec> TrayMenuLayout();
+
+// The caption of a menu item by its component name; "" for none.
+const char* MenuCaption(std::string_view component);
 
 }  // namespace vel

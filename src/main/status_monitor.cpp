@@ -89,14 +89,25 @@ std::string StatusMonitor::RegisteredDisplayName() {
   return ReadStringValue(*registration_, contract::kDisplayNameValue);
 }
 
+namespace {
+
+struct StateLook {
+  const char* text;
+  int image;
+};
+
+StateLook LookOf(std::uint32_t state) {
+  return state == service_state::kNotInstalled ? StateLook{"Не установлен", tray_image::kNotInstalled}
+         : state == service_state::kRunning    ? StateLook{"Работает", tray_image::kRunning}
+                                               : StateLook{"Остановлен", tray_image::kStopped};
+}
+
+}  // namespace
+
+const char* ServiceStateText(std::uint32_t state) { return LookOf(state).text; }
+
 void StatusMonitor::ApplyServiceState(std::uint32_t state) {
-  struct Look {
-    const char* text;
-    int image;
-  };
-  const Look look = state == service_state::kNotInstalled ? Look{"Не установлен", tray_image::kNotInstalled}
-                    : state == service_state::kRunning    ? Look{"Работает", tray_image::kRunning}
-                                                          : Look{"Остановлен", tray_image::kStopped};
+  const StateLook look = LookOf(state);
   StatusBar& status = widgets_.Status();
   if (status.PanelText(status_panel::kServiceState) != look.text)
     status.SetPanelText(status_panel::kServiceState, look.text);

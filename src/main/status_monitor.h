@@ -32,6 +32,9 @@ inline constexpr int kRunning = 1;
 inline constexpr int kStopped = 2;
 }  // namespace tray_image
 
+// Status bar panel 1's text for a service state.
+const char* ServiceStateText(std::uint32_t state);
+
 inline constexpr const char* kOneOffMessageCaption = "ВАЖНО! Сообщение от vel_client (запись онлайн)";
 
 struct StatusSources {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "main/layout.h"
+#include "main/log_pages.h"
 #include "main/logon_start.h"
 #include "main/pages/authorization.h"
 #include "main/pages/database_page.h"
@@ -11,6 +12,7 @@
 #include "main/pages/proxy_page.h"
 #include "main/pages/self_update.h"
 #include "main/pages/vpn_route.h"
+#include "main/support_report.h"
 #include "service/installation.h"
 #include "settings/value_names.h"
 #include "srv/menu_commands.h"
@@ -63,18 +65,7 @@ const TForm1::Command TForm1::kCommands[] = {
     {component::kN37, &TForm1::N37Click},
     {component::kN41, &TForm1::N41Click},
     {component::kN42, &TForm1::N42Click},
-};
-
-// The items of the "Лог" menu and the log each one shows.
-struct TForm1::LogItem {
-  std::string_view component;
-  const char* value_name;
-};
-
-const TForm1::LogItem TForm1::kLogItems[] = {
-    {component::kN15, settings::value::kLogGlobal}, {component::kN14, settings::value::kLogSystem},
-    {component::kSQL1, settings::value::kLogSql},   {component::kN17, settings::value::kLogLogin},
-    {component::kN18, settings::value::kLogZapis},  {component::kN19, settings::value::kLogDelete},
+    {component::kSupportReport1, &TForm1::SupportReport1Click},
 };
 
 TForm1::TForm1(FormEnvironment environment)
@@ -156,7 +147,7 @@ void TForm1::RunCommand(std::string_view component) {
       return;
     }
   }
-  for (const LogItem& item : kLogItems) {
+  for (const LogPage& item : kLogPages) {
     if (item.component == component) {
       boundary_.Run([this, &item] { ShowLog(item.value_name); });
       return;
@@ -310,6 +301,22 @@ void TForm1::N37Click() {
       Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); },
       env_.draw_cache_buster);
 }
+
+// The connection test runs on a client of its own: the window's keeps the proxy the page applied.
+void TForm1::SupportReport1Click() {
+  http::HttpClient probe;
+  const std::string& program = env_.program_path;
+  const std::size_t slash = program.find_last_of("\\/");
+  const std::string text = BuildSupportReport({Settings(), Machine(), env_.services, Routes(), probe,
+                                               slash == std::string::npos ? std::string() : program.substr(0, slash),
+                                               env_.widgets.Status().PanelText(status_panel::kServiceState)});
+  const std::string path = WriteSupportReport(text);
+  const bool copied = Machine().PutOnClipboard(text);
+  env_.launcher.OpenInBrowser(path);  // the shell's "open" of a .txt: the text editor
+  env_.dialogs.Information(SupportReportMessage(path, copied));
+}
+
+Workstation& TForm1::Machine() { return env_.workstation != nullptr ? *env_.workstation : NoWorkstation(); }
 
 void TForm1::RefreshStatus() {
   if (status_) status_->Refresh();

@@ -23,6 +23,7 @@
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
 #include "platform/widgets.h"
+#include "platform/workstation.h"
 #include "settings/access_probe.h"
 #include "settings/settings_key.h"
 
@@ -47,6 +48,7 @@ struct FormEnvironment {
   net::RandomDraw draw_cache_buster = net::ClockSeededDraw;  // each download's, in its caller's range
   LogonTasks* logon_tasks = nullptr;  // the Task Scheduler; required by "Запускать при входе в Windows"
   bool start_hidden = false;          // started with /tray: the window waits for the icon's click
+  Workstation* workstation = nullptr;  // none: the support report says it could not ask
 };
 
 class TForm1 {
@@ -72,9 +74,7 @@ class TForm1 {
 
  private:
   struct Command;
-  struct LogItem;
   static const Command kCommands[];
-  static const LogItem kLogItems[];
 
   // Handlers by component name.
   void Timer1Timer() { RefreshStatus(); }
@@ -108,6 +108,7 @@ class TForm1 {
   void N37Click();
   void N41Click() { ToggleLogonStart(); }
   void N42Click() { ToggleLogonStart(); }
+  void SupportReport1Click();
 
   void ShowLog(const char* value_name);
   void CreateWindowContents();
@@ -120,6 +121,7 @@ class TForm1 {
   void ShowProgramPath();
   void RefreshStatus();
   RouteTable& Routes();
+  Workstation& Machine();
   void RunCommand(std::string_view component);
   void BringForward();
   Database& Db();

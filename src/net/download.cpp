@@ -24,11 +24,7 @@ bool DownloadAccepted(const http::ByteBuffer& buffer, FileKind kind) {
 }
 
 void SaveDownload(const http::ByteBuffer& buffer, std::string_view file_name) {
-  const auto error = WriteWholeFile(file_name, std::string_view(buffer.data(), buffer.size()));
-  if (error) {
-    throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error->text,
-                  error->access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
-  }
+  CreateWholeFile(file_name, std::string_view(buffer.data(), buffer.size()));
 }
 
 bool DownloadFile(http::HttpClient& client, const FileRequest& request, int cache_range, std::string_view file_name,

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
+
 namespace vel {
 
 struct SystemError {
@@ -24,5 +26,14 @@ std::string FullPathOf(std::string_view file_name);
 // temporary file beside it that is then moved over it, so a failure leaves the old file as
 // it was and no temporary behind. nullopt on success.
 std::optional<SystemError> WriteWholeFile(std::string_view file_name, std::string_view bytes);
+
+// WriteWholeFile, failing with "Cannot create file", the full path and the system's reason; a
+// refusal for lack of rights fails as such.
+inline void CreateWholeFile(std::string_view file_name, std::string_view bytes) {
+  if (const auto error = WriteWholeFile(file_name, bytes)) {
+    throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error->text,
+                  error->access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
+  }
+}
 
 }  // namespace vel

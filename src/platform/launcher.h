@@ -28,6 +28,8 @@ struct ProgramExit {
 class Launcher {
  public:
   virtual ~Launcher() = default;
+  // The shell's "open": a URL in the default browser, a document's full path in the program
+  // Windows opens that kind of file with (a .txt in the text editor).
   virtual void OpenInBrowser(std::string_view url) = 0;
   // Starts the command line in a window of its own (a console for a script) and returns at
   // once, without waiting for it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,7 @@ inline constexpr std::uint32_t kPaused = 7;
 
 namespace service_access {
 inline constexpr std::uint32_t kManagerConnect = 0x0001;  // SC_MANAGER_CONNECT
+inline constexpr std::uint32_t kQueryConfig = 0x0001;     // SERVICE_QUERY_CONFIG
 inline constexpr std::uint32_t kQueryStatus = 0x0004;     // SERVICE_QUERY_STATUS
 inline constexpr std::uint32_t kStart = 0x0010;           // SERVICE_START
 inline constexpr std::uint32_t kStop = 0x0020;            // SERVICE_STOP
@@ -30,6 +32,21 @@ inline constexpr std::uint32_t kStop = 0x0020;            // SERVICE_STOP
 namespace service_control {
 inline constexpr std::uint32_t kStop = 1;  // SERVICE_CONTROL_STOP
 }
+
+// How the manager starts a service (SERVICE_BOOT_START ... SERVICE_DISABLED).
+namespace service_start {
+inline constexpr std::uint32_t kBoot = 0;
+inline constexpr std::uint32_t kSystem = 1;
+inline constexpr std::uint32_t kAuto = 2;
+inline constexpr std::uint32_t kDemand = 3;
+inline constexpr std::uint32_t kDisabled = 4;
+}  // namespace service_start
+
+// A service's registration as the manager keeps it.
+struct ServiceConfig {
+  std::uint32_t start_type = service_start::kDemand;
+  std::string command_line;  // UTF-8: the program, perhaps quoted, and its arguments
+};
 
 struct ServiceStatus {
   std::uint32_t state = 0;
@@ -69,6 +86,8 @@ class ServiceManager {
   // Starts with no arguments; false when refused.
   virtual bool Start(ScmRawHandle service) = 0;
   virtual ControlReply Control(ScmRawHandle service, std::uint32_t control) = 0;
+  // The service's configuration (opened with kQueryConfig); nullopt when refused.
+  virtual std::optional<ServiceConfig> QueryConfig(ScmRawHandle /*service*/) { return std::nullopt; }
   virtual void Close(ScmRawHandle handle) = 0;
   // Whether the last of the calls above but Close was refused for lack of rights
   // (ERROR_ACCESS_DENIED), as the system's last error tells.

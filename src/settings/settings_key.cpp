@@ -11,13 +11,14 @@ namespace vel {
 SettingsKey::SettingsKey(Registry& registry, std::string_view path) {
   OpenedKey full = registry.OpenLocalMachine(path, RegistryAccess::kFull, /*create_if_missing=*/true);
   key_ = std::move(full.key);
+  writable_ = key_ != nullptr;
   if (!key_) {
     unopened_ = full.outcome;
     key_ = registry.OpenLocalMachine(path, RegistryAccess::kRead, /*create_if_missing=*/false).key;
   }
 }
 
-SettingsKey::SettingsKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)) {}
+SettingsKey::SettingsKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)), writable_(key_ != nullptr) {}
 
 std::string ReadStringValue(RegistryKey& key, std::string_view name) {
   RegistryRead read = key.Read(name);

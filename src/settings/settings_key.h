@@ -20,6 +20,8 @@ class SettingsKey {
   explicit SettingsKey(std::unique_ptr<RegistryKey> key);
 
   bool IsOpen() const { return key_ != nullptr; }
+  // Opened with full access, so that writes may go through (a given key counts as such).
+  bool Writable() const { return writable_; }
   std::string Read(std::string_view name);
   void Write(std::string_view name, std::string_view text);
   // Whether a value may have changed since the last call (RegistryKey::ChangedSinceLastAsked);
@@ -29,6 +31,7 @@ class SettingsKey {
  private:
   std::unique_ptr<RegistryKey> key_;
   bool never_asked_ = true;
+  bool writable_ = false;
   // Why a write on a key that could not be opened at all fails: the full open's refusal.
   Outcome unopened_ = Outcome::kRefused;
 };

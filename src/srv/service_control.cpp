@@ -15,6 +15,29 @@ std::uint32_t ServiceState(ServiceManager& scm, std::string_view name) {
   return status ? status->state : service_state::kStopped;
 }
 
+std::optional<ServiceConfig> ServiceConfiguration(ServiceManager& scm, std::string_view name) {
+  const ScmHandle manager = OpenManagerHandle(scm, service_access::kManagerConnect);
+  if (!manager) return std::nullopt;
+  const ScmHandle service = OpenServiceHandle(scm, manager, name, service_access::kQueryConfig);
+  if (!service) return std::nullopt;
+  return scm.QueryConfig(service.get());
+}
+
+// An unquoted path with spaces is read as the system reads it only up to its ".exe".
+std::string ProgramOfCommandLine(std::string_view command_line) {
+  if (!command_line.empty() && command_line.front() == '"') {
+    const std::string_view rest = command_line.substr(1);
+    return std::string(rest.substr(0, rest.find('"')));
+  }
+  std::string lower(command_line);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  constexpr std::string_view kProgramEnd = ".exe";
+  if (const auto end = lower.find(kProgramEnd); end != std::string::npos) {
+    return std::string(command_line.substr(0, end + kProgramEnd.size()));
+  }
+  return std::string(command_line);
+}
+
 std::uint32_t ServiceStateQuery::State() {
   if (watch_) {
     if (const auto state = watch_->State()) return *state;

@@ -4,6 +4,7 @@
 // asked again and again.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ class ServiceStateQuery {
   // The state at which the manager last would not watch: not tried again until it changes.
   std::uint32_t unwatchable_state_ = 0;
 };
+
+// The service's start type and program as the manager has them; nullopt when the manager, the
+// service or its configuration cannot be reached.
+std::optional<ServiceConfig> ServiceConfiguration(ServiceManager& scm, std::string_view name);
+
+// The program file of a service's command line: the quoted part, or what runs up to ".exe".
+std::string ProgramOfCommandLine(std::string_view command_line);
 
 // Starts the service and waits while it is pending; true when it was last seen running.
 bool ServiceStart(ServiceManager& scm, std::string_view name);

@@ -37,6 +37,9 @@ class ScriptedServiceManager final : public ServiceManager {
   // Overrides `statuses` when set: the answer to the n-th query (counting from 0).
   std::function<std::optional<ServiceStatus>(std::size_t)> status_at;
 
+  // The registration QueryConfig answers with; none: refused.
+  std::optional<ServiceConfig> config;
+
   // Watches: none unless `watchable`; every watch reports `watched_state`, nothing once reset
   // (the service stopped, is being deleted or the manager failed the watch).
   bool watchable = false;
@@ -82,6 +85,12 @@ class ScriptedServiceManager final : public ServiceManager {
     if (status_at) return status_at(n);
     if (statuses.empty()) return std::nullopt;
     return statuses[std::min(n, statuses.size() - 1)];
+  }
+
+  std::optional<ServiceConfig> QueryConfig(ScmRawHandle service) override {
+    journal.push_back("QueryConfig");
+    if (Fails("QueryConfig") || service != kService) return std::nullopt;
+    return config;
   }
 
   bool Start(ScmRawHandle service) override {

@@ -31,9 +31,7 @@ std::string WithoutTrailingSpace(std::string text) {
 bool RouteStillThere(RouteTable& routes) {
   const auto table = routes.Routes();
   if (!table) return true;  // not known to be gone: report the failure
-  return std::any_of(table->begin(), table->end(), [](const Ipv4Route& route) {
-    return route.destination == kVpnNetworkNumber && route.mask == kVpnMaskNumber;
-  });
+  return FindVpnRoute(*table).has_value();
 }
 
 }  // namespace
@@ -47,6 +45,14 @@ std::string RouteSetMessage(const HostNames& host_name) {
   return std::string(kRouteSet) +
          "\r\n\r\nПропишите в файле c:\\windows\\system32\\drivers\\etc\\hosts следующие строчки\r\n\r\n" + address +
          " " + without_port(net::ServerHost::kPortal) + "\r\n" + address + " " + without_port(net::ServerHost::kFile);
+}
+
+std::optional<Ipv4Route> FindVpnRoute(const std::vector<Ipv4Route>& routes) {
+  const auto found = std::find_if(routes.begin(), routes.end(), [](const Ipv4Route& route) {
+    return route.destination == kVpnNetworkNumber && route.mask == kVpnMaskNumber;
+  });
+  if (found == routes.end()) return std::nullopt;
+  return *found;
 }
 
 bool IsDottedIpv4(std::string_view text) {

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/server_requests.h"
 #include "platform/launcher.h"
@@ -34,6 +36,9 @@ inline constexpr std::string_view kRouteNotRemoved = "Не удалось уда
 // Four decimal numbers 0 to 255 joined by dots, nothing else: the address goes into a command
 // line. Leading zeros are refused, since the route command reads them as octal.
 bool IsDottedIpv4(std::string_view text);
+
+// The route to the VPN network among `routes`, whatever its gateway.
+std::optional<Ipv4Route> FindVpnRoute(const std::vector<Ipv4Route>& routes);
 
 std::string RouteDeleteCommand();
 std::string RouteAddCommand(std::string_view coordinator);

@@ -17,6 +17,7 @@
 #include "platform/win32/service_manager.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/unicode.h"
+#include "platform/win32/workstation.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     win32::ShellLauncher launcher;
     win32::SystemRouteTable route_table;
     win32::TaskSchedulerLogonTasks logon_tasks;
+    win32::SystemWorkstation workstation([&window] { return window.Handle(); });
     FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.route_table = &route_table;
     environment.logon_tasks = &logon_tasks;
+    environment.workstation = &workstation;
     // The one switch the panel reads: the logon task starts it hidden in the notification area.
     environment.start_hidden = logon::HasHiddenStartSwitch(win32::Narrow(command_line != nullptr ? command_line : L""));
     Panel panel(window, std::move(environment));

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/win32/service_state_watch.h"
 #include "platform/win32/unicode.h"
 
@@ -47,6 +49,23 @@ class SystemServiceManager final : public ServiceManager {
     const DWORD error = GetLastError();
     if (RefusalCarriesStatus(error)) return {false, FromSystem(status)};
     return {false, std::nullopt};
+  }
+
+  std::optional<ServiceConfig> QueryConfig(ScmRawHandle service) override {
+    // Asked for its size first, and again while the configuration grows in between.
+    DWORD needed = 0;
+    std::vector<unsigned char> buffer;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      auto* config = buffer.empty() ? nullptr : reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+      if (Noted(QueryServiceConfigW(AsHandle(service), config, static_cast<DWORD>(buffer.size()), &needed))) {
+        if (config == nullptr) return std::nullopt;
+        return ServiceConfig{config->dwStartType,
+                             config->lpBinaryPathName != nullptr ? Narrow(config->lpBinaryPathName) : std::string()};
+      }
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+      buffer.resize(needed);
+    }
+    return std::nullopt;
   }
 
   void Close(ScmRawHandle handle) override { CloseServiceHandle(AsHandle(handle)); }

@@ -93,10 +93,14 @@ class Collection(unittest.TestCase):
             with self.subTest(source=source):
                 self.assertEqual(collected(source), expected)
 
-    def test_the_layout_table_is_left_out_and_only_it(self):
+    def test_the_layout_table_and_the_report_body_are_left_out_and_only_they(self):
         source = 'auto a = "Надпись"; auto b = "Login name";'
-        self.assertEqual(collected(source, "main/layout.cpp"), [])
-        self.assertEqual(collected(source, "main/pages/layout.cpp"), ["Надпись", "Login name"])
+        for own_words in ("main/layout.cpp", "main/support_report.cpp", "platform/win32/workstation.cpp"):
+            with self.subTest(file=own_words):
+                self.assertEqual(collected(source, own_words), [])
+        for checked in ("main/pages/layout.cpp", "main/support_report.h", "platform/workstation.cpp"):
+            with self.subTest(file=checked):
+                self.assertEqual(collected(source, checked), ["Надпись", "Login name"])
 
     def test_line_numbers_are_those_of_the_first_piece(self):
         lines = [line for line, _ in check_guide.string_literals('int a;\nauto b = "Один "\n  "два";\nauto c = "Три";')]

@@ -66,6 +66,7 @@ TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
                                            L"",
                                            L"Настройка proxy / VPN",
                                            L"Запускать при входе в Windows",
+                                           L"Отчёт для поддержки",
                                            L"",
                                            L"Служба",
                                            L"",
@@ -73,7 +74,7 @@ TEST_F(FormWindowTest, MenuBarAndSubMenusCarryTheirCaptions) {
   ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
   for (int i = 0; i < static_cast<int>(items.size()); ++i) EXPECT_EQ(MenuText(menu, i), items[i]) << i;
 
-  HMENU service = GetSubMenu(menu, 7);
+  HMENU service = GetSubMenu(menu, 8);
   const std::vector<std::wstring> service_items = {
       L"Запустить", L"Остановить", L"Перезапустить", L"", L"Проверить обновление", L"Установить", L"", L"Удалить"};
   ASSERT_EQ(GetMenuItemCount(service), static_cast<int>(service_items.size()));
