@@ -261,7 +261,12 @@ void TForm1::BitBtn7Click() {
   TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field(component::kEdit10).Text());
 }
 
-void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs); }
+void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs, Trust()); }
+
+service::DownloadTrust TForm1::Trust() const {
+  if (env_.signatures == nullptr) throw std::logic_error("no signature check");
+  return {*env_.signatures, env_.program_path};
+}
 
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");
@@ -269,7 +274,7 @@ Database& TForm1::Db() {
 }
 
 void TForm1::N8Click() {
-  service::InstallService(Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); });
+  service::InstallService(Client, env_.launcher, env_.dialogs, Trust(), [this] { RefreshStatus(); });
 }
 
 void TForm1::N10Click() {
@@ -279,13 +284,13 @@ void TForm1::N10Click() {
 
 void TForm1::N36Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kRunningAgain);
-  service::UpdateService(Client, env_.launcher, env_.dialogs,
+  service::UpdateService(Client, env_.launcher, env_.dialogs, Trust(),
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion));
 }
 
 // The close request only hides the window: the update script ends the program.
 void TForm1::N37Click() {
-  UpdatePanel(Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); });
+  UpdatePanel(Client, env_.launcher, env_.dialogs, Trust(), kPanelVersion, [this] { env_.widgets.Window().Close(); });
 }
 
 void TForm1::RefreshStatus() {

@@ -20,7 +20,9 @@
 #include "platform/registry.h"
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
+#include "platform/signature.h"
 #include "platform/widgets.h"
+#include "service/download_trust.h"
 #include "settings/access_probe.h"
 #include "settings/settings_key.h"
 
@@ -42,6 +44,7 @@ struct FormEnvironment {
   std::function<void(const std::string& title, const std::string& text)> show_balloon{};  // the tray icon's
   ServiceWatch::Clock watch_clock = std::chrono::steady_clock::now;
   ServiceWatch::TimeOfDay time_of_day = LocalTimeOfDay;
+  SignatureCheck* signatures = nullptr;  // required by the commands that run what they download
 };
 
 class TForm1 {
@@ -111,6 +114,7 @@ class TForm1 {
   void ShowProgramPath();
   void RefreshStatus();
   RouteTable& Routes();
+  service::DownloadTrust Trust() const;
   void RunCommand(std::string_view component);
   void BringForward();
   Database& Db();

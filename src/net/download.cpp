@@ -16,6 +16,11 @@ std::string_view SignatureOf(FileKind kind) {
   return kind == FileKind::kProgram ? kProgramSignature : kCompoundFileSignature;
 }
 
+[[noreturn]] void CannotCreate(std::string_view file_name, const SystemError& error) {
+  throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error.text,
+                error.access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
+}
+
 }  // namespace
 
 bool DownloadAccepted(const http::ByteBuffer& buffer, FileKind kind) {
@@ -25,10 +30,11 @@ bool DownloadAccepted(const http::ByteBuffer& buffer, FileKind kind) {
 
 void SaveDownload(const http::ByteBuffer& buffer, std::string_view file_name) {
   const auto error = WriteWholeFile(file_name, std::string_view(buffer.data(), buffer.size()));
-  if (error) {
-    throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error->text,
-                  error->access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
-  }
+  if (error) CannotCreate(file_name, *error);
+}
+
+void MoveDownload(std::string_view saved_name, std::string_view file_name) {
+  if (const auto error = MoveFileOver(saved_name, file_name)) CannotCreate(file_name, *error);
 }
 
 bool DownloadFile(http::HttpClient& client, const FileRequest& request, int cache_range, std::string_view file_name,

@@ -25,4 +25,8 @@ std::string FullPathOf(std::string_view file_name);
 // it was and no temporary behind. nullopt on success.
 std::optional<SystemError> WriteWholeFile(std::string_view file_name, std::string_view bytes);
 
+// Renames `from` to `to` (relative names: in the working directory), replacing an existing
+// `to`, which must not be held open by anyone. nullopt on success.
+std::optional<SystemError> MoveFileOver(std::string_view from, std::string_view to);
+
 }  // namespace vel

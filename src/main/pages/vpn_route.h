@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kVpnMaskNumber = 0xFFFFFF00;     // kVpnNetworkMa
 // Where the operator maps the portal and file hosts in the hosts file.
 inline constexpr std::string_view kVpnHostsAddress = "192.178.44.4";
 inline constexpr std::string_view kPersistentRoute = "-p";
+inline constexpr std::string_view kRouteProgram = "route";
 // Each route command's; one still running then is stopped.
 inline constexpr std::chrono::seconds kRouteTimeLimit{30};
 
@@ -33,8 +34,9 @@ inline constexpr std::string_view kRouteNotRemoved = "Не удалось уда
 // line. Leading zeros are refused, since the route command reads them as octal.
 bool IsDottedIpv4(std::string_view text);
 
-std::string RouteDeleteCommand();
-std::string RouteAddCommand(std::string_view coordinator);
+// `route`: the route program as the command line names it (Launcher::SystemProgram).
+std::string RouteDeleteCommand(std::string_view route);
+std::string RouteAddCommand(std::string_view route, std::string_view coordinator);
 
 // "Установить VPN": the message to show (also the warnings about the address). A route that
 // could not be set is thrown with the route command's own report; `vipnet_ip` is then kept.

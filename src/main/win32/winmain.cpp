@@ -13,6 +13,7 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/unicode.h"
 
@@ -54,8 +55,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const auto services = win32::NewSystemServiceManager();
     win32::ShellLauncher launcher;
     win32::SystemRouteTable route_table;
+    win32::AuthenticodeCheck signatures;
     FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.route_table = &route_table;
+    environment.signatures = &signatures;
     Panel panel(window, std::move(environment));
     return RunMessageLoop(window.Handle());
   } catch (const std::exception& failure) {

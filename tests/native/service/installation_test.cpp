@@ -9,6 +9,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
@@ -45,15 +46,10 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   TForm1& Form(const std::string& installed_version = "7") {
     if (!form_) {
       registry.SetString("Software\\VelServer\\", "version", installed_version);
-      form_ = std::make_unique<TForm1>(FormEnvironment{registry,
-                                                       dialogs,
-                                                       widgets,
-                                                       services,
-                                                       launcher,
-                                                       "C:\\Clinic\\vel_client.exe",
-                                                       [] { return 1u; },
-                                                       {},
-                                                       &client_});
+      FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
+                                  [] { return 1u; }, {},      &client_};
+      environment.signatures = &signatures;
+      form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
     }
@@ -72,6 +68,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  fakes::FakeSignatureCheck signatures;
 
  private:
   vel::testing::OfferingFileHost file_host_{"/upload/online.php?service=1 "};
@@ -147,7 +144,7 @@ TEST_F(ServiceSetupTest, RemoveStopsUnregistersAndDeletesByScriptWithoutAsking) 
             ":delete_program\r\n"
             "del vel_service.exe\r\n"
             "if exist vel_service.exe if %tries% lss 10 "
-            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
+            "(set /a tries+=1 & %systemroot%\\system32\\TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "del del.bat\r\n");
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\del.bat"});
   EXPECT_TRUE(dialogs.shown.empty());
@@ -161,14 +158,14 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
   std::string script_at_launch;
   launcher.on_program = [&](const std::string&) { script_at_launch = Contents("update.bat"); };
   Form().Dispatch("N36");
-  EXPECT_EQ(dialogs.shown,
-            (std::vector<fakes::ShownBox>{{"confirm", "Доступна новая версия. Установить?", "Новая версия"}}));
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{
+                               {"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"}}));
   EXPECT_EQ(Contents("vel_servicenew.exe"), Program(150000));
   EXPECT_EQ(Contents("vel_service.exe"), "the installed program");  // the script swaps them
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
   EXPECT_EQ(script_at_launch,
             "%systemroot%\\system32\\net stop vizazozora\r\n"
-            "TIMEOUT /T 20\r\n"
+            "%systemroot%\\system32\\TIMEOUT /T 20\r\n"
             "del vel_service.exe\r\n"
             "rename vel_servicenew.exe vel_service.exe\r\n"
             "%systemroot%\\system32\\net start vizazozora\r\n"
@@ -181,7 +178,8 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
 }
 
 // Every way the update stops short: what is shown, and that nothing was downloaded, written
-// or launched beyond what the row allows.
+// or launched beyond what the row allows. A newer program is downloaded before the question,
+// which names its signer, and deleted again on Cancel.
 TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
   struct Row {
     const char* name;
@@ -193,18 +191,19 @@ TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
     std::size_t requests;
   };
   const std::string ok = "HTTP/1.1 200 OK";
-  const fakes::ShownBox question{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
+  const fakes::ShownBox question{"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"};
+  const std::string program = Answer(ok, Program(150000));
   const Row rows[] = {
       {"equal versions", "7", Answer(ok, "7"), true, "", {{"information", "Обновлений не найдено", ""}}, 1},
       {"older on offer", "9", Answer(ok, "8"), true, "", {{"information", "Обновлений не найдено", ""}}, 1},
-      {"hexadecimal offer compared as a number", "15", Answer(ok, "$10"), false, "", {question}, 1},
-      {"cancel", "7", Answer(ok, "8"), false, "", {question}, 1},
+      {"hexadecimal offer compared as a number", "15", Answer(ok, "$10"), false, program, {question}, 2},
+      {"cancel", "7", Answer(ok, "8"), false, program, {question}, 2},
       {"short download",
        "7",
        Answer(ok, "8"),
        true,
        Answer(ok, Program(100000)),
-       {question, {"information", "Ошибка загрузки файла!", ""}},
+       {{"information", "Ошибка загрузки файла!", ""}},
        2},
       {"offer ending in a line break",
        "7",

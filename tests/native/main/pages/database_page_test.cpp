@@ -12,6 +12,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
@@ -29,7 +30,8 @@ using testing::TestServer;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 constexpr const char* kFailed = "Ошибка подключения к базе. Проверте установку ODBC FoxPRO либо путь к базе";
-constexpr const char* kInstall = "msiexec /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
+constexpr const char* kInstall =
+    "\"C:\\WINDOWS\\system32\\msiexec.exe\" /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
 
 class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
  protected:
@@ -43,6 +45,7 @@ class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
       environment.draw_probe_number = [] { return 1u; };
       environment.client = client_;
       environment.database = &database;
+      environment.signatures = &signatures;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
@@ -62,6 +65,7 @@ class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
   fakes::FakeDatabase database;
+  fakes::FakeSignatureCheck signatures;
   http::HttpClient* client_ = nullptr;
 
  private:

@@ -9,6 +9,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "http/progress.h"
@@ -27,7 +28,8 @@ using testing::TestServer;
 using vel::testing::Program;
 
 const std::string kOk = "HTTP/1.1 200 OK";
-const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
+// The question comes after the download and names its signer: here, nobody.
+const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"};
 const fakes::ShownBox kCheckConnection{"information", "Проверьте настройки подключения", ""};
 const std::regex kPanelDownload(R"(http://127\.0\.0\.1:18081/upload/vel_client\.exe\?\d{1,6})");
 constexpr const char* kVersionQuery = "http://127.0.0.1:18081/upload/online.php?client=1";
@@ -47,8 +49,10 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
     Offering({});
     ReachFileHost();
     std::ofstream("vel_client.exe") << kRunningProgram;
-    form_ = std::make_unique<TForm1>(FormEnvironment{
-        registry, dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe", [] { return 1u; }, {}, &client_});
+    FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
+                                [] { return 1u; }, {},      &client_};
+    environment.signatures = &signatures;
+    form_ = std::make_unique<TForm1>(std::move(environment));
     form_->FormCreate();
     dialogs.shown.clear();
   }
@@ -77,6 +81,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  fakes::FakeSignatureCheck signatures;
 
  private:
   vel::testing::OfferingFileHost file_host_{"/upload/online.php?client=1 "};
@@ -104,7 +109,7 @@ TEST_F(SelfUpdateTest, AcceptedUpdateDownloadsThenWritesAndLaunchesTheScriptThen
             "echo \x84\xAE\xA6\xA4\xA8\xE2\xA5\xE1\xEC \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD\xA8\xEF ZudOzare "
             "\xA8 \xAD\xA0\xA6\xAC\xA8\xE2\xA5 \xAB\xEE\xA1\xE3\xEE \xAA\xAB\xA0\xA2\xA8\xE8\xE3\r\n"
             "pause\r\n"
-            "taskkill /F /IM vel_client.exe\r\n"
+            "%systemroot%\\system32\\taskkill /F /IM vel_client.exe\r\n"
             "del vel_client.exe\r\n"
             "rename vel_clientnew.exe vel_client.exe\r\n"
             "start vel_client.exe\r\n");
@@ -116,7 +121,8 @@ TEST_F(SelfUpdateTest, AcceptedUpdateDownloadsThenWritesAndLaunchesTheScriptThen
 }
 
 // The version request and its conversion: whatever fails there is one message; a number passes
-// on to the comparison. Every row answers Cancel, so nothing is downloaded.
+// on to the comparison. Every row answers Cancel: a newer program is downloaded for the question
+// to name its signer, and deleted again.
 TEST_F(SelfUpdateTest, VersionCheckFailuresShowOneMessageAndStop) {
   struct Row {
     const char* name;
@@ -149,7 +155,8 @@ TEST_F(SelfUpdateTest, VersionCheckFailuresShowOneMessageAndStop) {
     const std::size_t asked_before = Targets().size();
     ChooseUpdate();
     EXPECT_EQ(dialogs.shown, row.shown);
-    EXPECT_EQ(Targets().size() - asked_before, row.answer.empty() ? 0u : 1u);
+    const std::size_t requests = row.answer.empty() ? 0u : row.shown.front() == kQuestion ? 2u : 1u;
+    EXPECT_EQ(Targets().size() - asked_before, requests);
     ExpectNothingDone();
   }
 }
@@ -169,8 +176,8 @@ TEST_F(SelfUpdateTest, OutOfMemoryDuringTheVersionRequestIsNotAConnectionProblem
   ExpectNothingDone();
 }
 
-// Past the question nothing is guarded: a refused download shows its own message, a failed
-// request or save reaches the error box, and the window stays.
+// Past the version check nothing is guarded: a refused download shows its own message, a failed
+// request or save reaches the error box, no question is asked, and the window stays.
 TEST_F(SelfUpdateTest, FailedDownloadStopsBeforeTheScript) {
   struct Row {
     const char* name;
@@ -210,7 +217,7 @@ TEST_F(SelfUpdateTest, FailedDownloadStopsBeforeTheScript) {
     if (row.directory_in_the_way) std::filesystem::create_directory("vel_clientnew.exe");
     dialogs.shown.clear();
     ChooseUpdate();
-    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{kQuestion, row.after_question}));
+    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{row.after_question}));
     EXPECT_EQ(Entries(), row.entries);
     EXPECT_EQ(Contents("vel_client.exe"), kRunningProgram);
     EXPECT_TRUE(launcher.programs.empty());
