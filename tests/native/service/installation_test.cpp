@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "fakes/fake_dialogs.h"
@@ -243,6 +244,67 @@ TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"vel_service.exe"});
     EXPECT_EQ(Contents("vel_service.exe"), "the installed program");
     EXPECT_TRUE(launcher.programs.empty());
+  }
+}
+
+// A signed panel or a signed installed program asks its publisher of the download: a foreign,
+// unsigned or tampered program is deleted, never put in place, registered or swapped in.
+TEST_F(ServiceSetupTest, UnderASignedDeploymentOnlyTheSamePublisherIsInstalledOrUpdated) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  const Signature tampered{Signature::State::kBroken, vendor.subject, "Vendor", "bad digest (0x80096010)"};
+  struct Row {
+    const char* name;
+    Signature panel;
+    Signature installed;
+    Signature download;
+    std::string found_line;  // empty: accepted
+  };
+  const Row rows[] = {
+      {"signed panel, same publisher", vendor, {}, vendor, ""},
+      {"signed installed program, same publisher", {}, vendor, vendor, ""},
+      {"signed panel, another publisher", vendor, {}, fakes::SignedBy("Other"), "Файл подписан издателем «Other»"},
+      {"signed installed program, unsigned download", {}, vendor, {}, "Файл не подписан"},
+      {"signed panel, changed after signing", vendor, vendor, tampered,
+       "Подпись файла не прошла проверку: bad digest (0x80096010)"},
+  };
+  Form();
+  for (const Row& row : rows) {
+    for (const char* command : {"N8", "N36"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command);
+      std::ofstream("vel_service.exe") << "the installed program";
+      signatures.by_name = {{"C:\\Clinic\\vel_client.exe", row.panel},
+                            {"vel_service.exe", row.installed},
+                            {"vel_servicenew.exe", row.download}};
+      widgets.status.panels[kVersion] = "7";
+      dialogs.shown.clear();
+      launcher.programs.clear();
+      Form().Dispatch(command);
+      const bool install = std::string(command) == "N8";
+      if (row.found_line.empty()) {
+        const std::vector<std::string> launched{install ? ".\\comand.bat" : ".\\update.bat"};
+        EXPECT_EQ(launcher.programs, launched);
+        EXPECT_EQ(Contents(install ? "vel_service.exe" : "vel_servicenew.exe"), Program(150000));
+        if (!install) {
+          EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"confirm",
+                                                                  "Доступна новая версия. Установить?\r\n"
+                                                                  "Файл подписан издателем «Vendor»",
+                                                                  "Новая версия"}}));
+        }
+      } else {
+        EXPECT_EQ(dialogs.shown,
+                  (std::vector<fakes::ShownBox>{{"error",
+                                                 "Файл vel_servicenew.exe отклонен и удален.\r\n"
+                                                 "Ожидалась подпись издателя «Vendor».\r\n" +
+                                                     row.found_line + (row.found_line.back() == ')' ? "" : "."),
+                                                 ""}}));
+        EXPECT_TRUE(launcher.programs.empty());
+        EXPECT_EQ(Entries(), std::vector<std::string>{"vel_service.exe"});
+        EXPECT_EQ(Contents("vel_service.exe"), "the installed program");
+      }
+      std::filesystem::remove("vel_servicenew.exe");
+      std::filesystem::remove("comand.bat");
+      std::filesystem::remove("update.bat");
+    }
   }
 }
 

@@ -244,5 +244,47 @@ TEST_F(DatabasePageTest, ARefusedDownloadSavesNothingAndRunsNothing) {
   EXPECT_FALSE(fs::exists("odbc.msi"));
 }
 
+// Under a signed panel the package, a third party's, needs a trusted signature of any
+// publisher; one left in the folder is judged right before the run as a new one is.
+TEST_F(DatabasePageTest, UnderASignedPanelOnlyATrustedPackageIsRun) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  struct Row {
+    const char* name;
+    Signature panel;
+    Signature package;
+    const char* refusal;  // nullptr: run
+  } rows[] = {
+      {"unsigned panel, unsigned package", {}, {}, nullptr},
+      {"signed panel, a third party's trusted package", vendor, fakes::SignedBy("Microsoft"), nullptr},
+      {"signed panel, unsigned package", vendor, {}, "Файл не подписан."},
+      {"signed panel, untrusted root",
+       vendor,
+       {Signature::State::kBroken, "CN=X", "X", "untrusted root (0x800B0109)"},
+       "Подпись файла не прошла проверку: untrusted root (0x800B0109)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream("odbc.msi", std::ios::binary) << kMsiHead;
+    signatures.by_name = {{"C:\\Clinic\\vel_client.exe", row.panel}, {"odbc.msi", row.package}};
+    dialogs.shown.clear();
+    launcher.waited.clear();
+    Form().Dispatch("BitBtn9");
+    if (row.refusal == nullptr) {
+      EXPECT_EQ(launcher.waited, std::vector<std::string>{kInstall});
+      EXPECT_TRUE(fs::exists("odbc.msi"));
+    } else {
+      EXPECT_TRUE(launcher.waited.empty());
+      EXPECT_FALSE(fs::exists("odbc.msi"));
+      EXPECT_EQ(
+          dialogs.shown,
+          (std::vector<fakes::ShownBox>{{"error",
+                                         std::string("Файл odbc.msi отклонен и удален.\r\nОжидалась действительная "
+                                                     "подпись, заверенная доверенным центром.\r\n") +
+                                             row.refusal,
+                                         ""}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vel

@@ -226,5 +226,50 @@ TEST_F(SelfUpdateTest, FailedDownloadStopsBeforeTheScript) {
   }
 }
 
+// A signed panel takes only its own publisher's program: the question names it; anything else
+// is deleted, and neither a script nor the close follows.
+TEST_F(SelfUpdateTest, ASignedPanelTakesOnlyItsOwnPublishersProgram) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  struct Row {
+    const char* name;
+    Signature download;
+    std::string refusal;  // empty: accepted
+  } rows[] = {
+      {"same publisher", vendor, ""},
+      {"another publisher", fakes::SignedBy("Other"), "Файл подписан издателем «Other»."},
+      {"unsigned", {}, "Файл не подписан."},
+      {"changed after signing",
+       {Signature::State::kBroken, vendor.subject, "Vendor", "bad digest (0x80096010)"},
+       "Подпись файла не прошла проверку: bad digest (0x80096010)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    signatures.by_name = {{"C:\\Clinic\\vel_client.exe", vendor}, {"vel_clientnew.exe", row.download}};
+    dialogs.shown.clear();
+    launcher.programs.clear();
+    widgets.window.close_requests = 0;
+    ChooseUpdate();
+    if (row.refusal.empty()) {
+      EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"confirm",
+                                                              "Доступна новая версия. Установить?\r\n"
+                                                              "Файл подписан издателем «Vendor»",
+                                                              "Новая версия"}}));
+      EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
+      EXPECT_EQ(widgets.window.close_requests, 1);
+      std::filesystem::remove("vel_clientnew.exe");
+      std::filesystem::remove("update.bat");
+    } else {
+      EXPECT_EQ(
+          dialogs.shown,
+          (std::vector<fakes::ShownBox>{{"error",
+                                         "Файл vel_clientnew.exe отклонен и удален.\r\nОжидалась подпись издателя "
+                                         "«Vendor».\r\n" +
+                                             row.refusal,
+                                         ""}}));
+      ExpectNothingDone();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vel
