@@ -78,15 +78,18 @@ class Verification {
 
   // The signer's certificate from the state the verification left, if it got that far.
   PCCERT_CONTEXT Signer() const {
-    if (data_.hWVTStateData == nullptr) return nullptr;
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
-    if (provider == nullptr) return nullptr;
-    CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+    const CRYPT_PROVIDER_SGNR* signer = ProviderSigner();
     if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return nullptr;
     return signer->pasCertChain[0].pCert;
   }
 
  private:
+  const CRYPT_PROVIDER_SGNR* ProviderSigner() const {
+    if (data_.hWVTStateData == nullptr) return nullptr;
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
+    return provider == nullptr ? nullptr : WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+  }
+
   std::wstring path_;
   GUID action_ = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   WINTRUST_FILE_INFO file_{};
@@ -98,7 +101,10 @@ class Verification {
 }  // namespace
 
 Signature AuthenticodeCheck::Of(std::string_view path) {
-  const Verification verification(Widen(FullPathOf(path)));
+  const std::wstring full_path = Widen(FullPathOf(path));
+  const DWORD attributes = GetFileAttributesW(full_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+  const Verification verification(full_path);
   const LONG result = verification.result();
   Signature signature;
   if (result == TRUST_E_NOSIGNATURE && !MeansUnsigned(static_cast<LONG>(verification.last_error()))) {

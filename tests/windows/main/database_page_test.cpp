@@ -21,6 +21,7 @@
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "settings/settings_key.h"
 #include "support/test_server.h"
 #include "support/working_directory.h"
@@ -53,6 +54,7 @@ class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
   }
   Panel& Start(http::HttpClient* client) {
     FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, "C:\\vel_client.exe"};
+    environment.signatures = &signatures_;
     environment.client = client;
     panel_ = std::make_unique<Panel>(window_, std::move(environment));
     dialogs_.shown.clear();
@@ -65,6 +67,7 @@ class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeDialogs dialogs_;
   std::unique_ptr<ServiceManager> services_ = win32::NewSystemServiceManager();
   win32::ShellLauncher launcher_;
+  win32::AuthenticodeCheck signatures_;  // the test's own panel path names no file: unsigned
 
  private:
   std::unique_ptr<Panel> panel_;
