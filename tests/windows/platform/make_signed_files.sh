@@ -8,9 +8,13 @@
 #   tampered.exe           vendor.exe with one byte of its code changed after signing
 #   untrusted.exe          signed by "Test Vendor" under a root nobody trusts
 #   unsigned.exe, unsigned.msi
-# Usage: make_signed_files.sh OUT_DIR PROGRAM.exe PACKAGE.msi
+# and for each further NAME=FILE: vendor_NAME, other_NAME and tampered_NAME, made the same way.
+# Usage: make_signed_files.sh OUT_DIR PROGRAM.exe PACKAGE.msi [NAME=FILE...]
 set -euo pipefail
 out=$1 program=$2 package=$3
+shift 3
+extras=()
+for extra in "$@"; do extras+=("${extra%%=*}=$(realpath "${extra#*=}")"); done
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -59,8 +63,9 @@ sign vendor test_root "$package" "$out/vendor.msi"
 cp "$program" "$out/unsigned.exe"
 cp "$package" "$out/unsigned.msi"
 # One byte in the middle of the first section (the code), well inside what the digest covers.
-cp "$out/vendor.exe" "$out/tampered.exe"
-python3 - "$out/tampered.exe" <<'PY'
+tamper() {  # signed copy
+  cp "$1" "$2"
+  python3 - "$2" <<'PY'
 import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -70,4 +75,12 @@ raw_size, raw_offset = struct.unpack_from("<II", data, section + 16)
 data[raw_offset + raw_size // 2] ^= 0xFF
 open(sys.argv[1], "wb").write(data)
 PY
+}
+tamper "$out/vendor.exe" "$out/tampered.exe"
+for extra in "${extras[@]}"; do
+  name=${extra%%=*} file=${extra#*=}
+  sign vendor test_root "$file" "$out/vendor_$name"
+  sign other test_root "$file" "$out/other_$name"
+  tamper "$out/vendor_$name" "$out/tampered_$name"
+done
 openssl x509 -in test_root.pem -outform DER -out "$out/root.der"
