@@ -32,7 +32,7 @@ std::string ShellLauncher::SystemProgram(std::string_view name) const {
   std::wstring folder(MAX_PATH, L'\0');
   for (;;) {
     const UINT n = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-    if (n == 0) {
+    if (n == 0) {  // not known to happen; still a full path, never a bare name
       folder = L"C:\\Windows\\system32";
       break;
     }
