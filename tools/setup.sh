@@ -5,7 +5,7 @@ packages=(cmake make g++ git g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32 wine64 xvfb xauth x11-utils
   xdotool imagemagick fonts-wine iproute2 libboost-dev googletest locales curl python3 psmisc procps
   clang-14 clang-format-14 libclang-rt-14-dev tinyproxy
-  wixl libodbc2:i386 libsqliteodbc:i386)
+  wixl libodbc2:i386 libsqliteodbc:i386 osslsigncode openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

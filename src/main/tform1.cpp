@@ -265,7 +265,14 @@ void TForm1::BitBtn7Click() {
   TestDatabaseFolder(Db(), Settings(), env_.dialogs, env_.widgets.Field(component::kEdit10).Text());
 }
 
-void TForm1::BitBtn9Click() { InstallDatabaseProvider(Client, env_.launcher, env_.dialogs, env_.draw_cache_buster); }
+void TForm1::BitBtn9Click() {
+  InstallDatabaseProvider(Client, env_.launcher, env_.dialogs, Trust(), env_.draw_cache_buster);
+}
+
+service::DownloadTrust TForm1::Trust() const {
+  if (env_.signatures == nullptr) throw std::logic_error("no signature check");
+  return {*env_.signatures, env_.program_path};
+}
 
 Database& TForm1::Db() {
   if (env_.database == nullptr) throw std::logic_error("no database components");
@@ -281,7 +288,7 @@ LogonTasks& TForm1::Tasks() {
 
 void TForm1::N8Click() {
   service::InstallService(
-      Client, env_.launcher, env_.dialogs, [this] { RefreshStatus(); }, env_.draw_cache_buster);
+      Client, env_.launcher, env_.dialogs, Trust(), [this] { RefreshStatus(); }, env_.draw_cache_buster);
 }
 
 void TForm1::N10Click() {
@@ -291,14 +298,14 @@ void TForm1::N10Click() {
 
 void TForm1::N36Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kRunningAgain);
-  service::UpdateService(Client, env_.launcher, env_.dialogs,
+  service::UpdateService(Client, env_.launcher, env_.dialogs, Trust(),
                          env_.widgets.Status().PanelText(status_panel::kServiceVersion), env_.draw_cache_buster);
 }
 
 // The close request only hides the window: the update script ends the program.
 void TForm1::N37Click() {
   UpdatePanel(
-      Client, env_.launcher, env_.dialogs, kPanelVersion, [this] { env_.widgets.Window().Close(); },
+      Client, env_.launcher, env_.dialogs, Trust(), kPanelVersion, [this] { env_.widgets.Window().Close(); },
       env_.draw_cache_buster);
 }
 

@@ -22,8 +22,10 @@
 #include "platform/registry.h"
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
+#include "platform/signature.h"
 #include "platform/widgets.h"
 #include "platform/workstation.h"
+#include "service/download_trust.h"
 #include "settings/access_probe.h"
 #include "settings/settings_key.h"
 
@@ -48,7 +50,8 @@ struct FormEnvironment {
   net::RandomDraw draw_cache_buster = net::ClockSeededDraw;  // each download's, in its caller's range
   LogonTasks* logon_tasks = nullptr;  // the Task Scheduler; required by "Запускать при входе в Windows"
   bool start_hidden = false;          // started with /tray: the window waits for the icon's click
-  Workstation* workstation = nullptr;  // none: the support report says it could not ask
+  Workstation* workstation = nullptr;    // none: the support report says it could not ask
+  SignatureCheck* signatures = nullptr;  // required by the commands that run what they download
 };
 
 class TForm1 {
@@ -122,6 +125,7 @@ class TForm1 {
   void RefreshStatus();
   RouteTable& Routes();
   Workstation& Machine();
+  service::DownloadTrust Trust() const;
   void RunCommand(std::string_view component);
   void BringForward();
   Database& Db();

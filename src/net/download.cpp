@@ -27,6 +27,10 @@ void SaveDownload(const http::ByteBuffer& buffer, std::string_view file_name) {
   CreateWholeFile(file_name, std::string_view(buffer.data(), buffer.size()));
 }
 
+void MoveDownload(std::string_view saved_name, std::string_view file_name) {
+  if (const auto error = MoveFileOver(saved_name, file_name)) CannotCreateFile(file_name, *error);
+}
+
 bool DownloadFile(http::HttpClient& client, const FileRequest& request, int cache_range, std::string_view file_name,
                   const RandomDraw& draw) {
   http::ByteBuffer buffer;

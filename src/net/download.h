@@ -19,6 +19,10 @@ bool DownloadAccepted(const http::ByteBuffer& buffer, FileKind kind);
 // "Cannot create file "<full path>". <the system's reason>".
 void SaveDownload(const http::ByteBuffer& buffer, std::string_view file_name);
 
+// Puts a saved download in place under `file_name`, replacing what is there; fails as
+// SaveDownload does.
+void MoveDownload(std::string_view saved_name, std::string_view file_name);
+
 // Get file with a cache-buster drawn in [0, cache_range), then the acceptance rule and the
 // save. False when the download is refused (show kDownloadFailedMessage; nothing saved);
 // request and save failures are thrown.

@@ -27,13 +27,20 @@ std::string FullPathOf(std::string_view file_name);
 // it was and no temporary behind. nullopt on success.
 std::optional<SystemError> WriteWholeFile(std::string_view file_name, std::string_view bytes);
 
-// WriteWholeFile, failing with "Cannot create file", the full path and the system's reason; a
-// refusal for lack of rights fails as such.
-inline void CreateWholeFile(std::string_view file_name, std::string_view bytes) {
-  if (const auto error = WriteWholeFile(file_name, bytes)) {
-    throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error->text,
-                  error->access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
-  }
+// The failure "Cannot create file" with the full path and the system's reason; a refusal for
+// lack of rights fails as such.
+[[noreturn]] inline void CannotCreateFile(std::string_view file_name, const SystemError& error) {
+  throw Failure("Cannot create file \"" + FullPathOf(file_name) + "\". " + error.text,
+                error.access_denied ? Outcome::kAccessDenied : Outcome::kRefused);
 }
+
+// WriteWholeFile, failing with CannotCreateFile.
+inline void CreateWholeFile(std::string_view file_name, std::string_view bytes) {
+  if (const auto error = WriteWholeFile(file_name, bytes)) CannotCreateFile(file_name, *error);
+}
+
+// Renames `from` to `to` (relative names: in the working directory), replacing an existing
+// `to`, which must not be held open by anyone. nullopt on success.
+std::optional<SystemError> MoveFileOver(std::string_view from, std::string_view to);
 
 }  // namespace vel

@@ -61,4 +61,9 @@ std::optional<SystemError> WriteWholeFile(std::string_view file_name, std::strin
   return error;
 }
 
+std::optional<SystemError> MoveFileOver(std::string_view from, std::string_view to) {
+  if (std::rename(FullPathOf(from).c_str(), FullPathOf(to).c_str()) != 0) return ErrorOf(errno);
+  return std::nullopt;
+}
+
 }  // namespace vel

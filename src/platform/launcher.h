@@ -46,6 +46,9 @@ class Launcher {
   virtual ProgramExit RunProgramAndWait(std::string_view command_line) = 0;
   // True while one of the two above waits for its program.
   virtual bool Waiting() const = 0;
+  // The command-line form of a program in the system's own folder (`name` without ".exe"):
+  // its full path, quoted. Windows looks in the panel's folder first for a bare name.
+  virtual std::string SystemProgram(std::string_view name) const = 0;
 };
 
 }  // namespace vel

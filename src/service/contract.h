@@ -22,9 +22,13 @@ inline constexpr const char* kNewProgramFile = "vel_servicenew.exe";
 inline constexpr const char* kCommandScript = "comand.bat";
 inline constexpr const char* kRemovalScript = "del.bat";
 inline constexpr const char* kUpdateScript = "update.bat";
-// `net` by its full path: it does not depend on the PATH of whoever runs the script.
+// `net` by its full path: it does not depend on the PATH of whoever runs the script, nor on what
+// lies in the working directory.
 inline constexpr const char* kNetCommand = "%systemroot%\\system32\\net";
+// The system's TIMEOUT, by its full path like `net`: a TIMEOUT.exe in the working directory would
+// be found first by its bare name.
+inline constexpr const char* kTimeoutCommand = "%systemroot%\\system32\\TIMEOUT";
 // Lets the stopped service's process end before its program file is deleted.
-inline constexpr const char* kWaitForStop = "TIMEOUT /T 20";
+inline constexpr const char* kWaitForStop = "%systemroot%\\system32\\TIMEOUT /T 20";
 
 }  // namespace vel::contract

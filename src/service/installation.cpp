@@ -15,6 +15,11 @@ constexpr int kInstallCacheRange = 100000;
 // By the service's name, not its display name: the contract fixes only the former.
 std::string Net(const char* verb) { return contract::kNetCommand + " "s + verb + " " + contract::kServiceName; }
 
+// What the new program must match: the running panel and the program it replaces.
+std::vector<Signature> References(const DownloadTrust& trust) {
+  return {trust.check.Of(trust.panel_path), SignatureOfExisting(trust.check, contract::kProgramFile)};
+}
+
 }  // namespace
 
 // `net stop` returns once the service reports stopped; its process may hold the program a few
@@ -38,9 +43,12 @@ std::vector<ScriptLine> UpdateScript() {
   return lines;
 }
 
-void InstallService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const StatusRefresh& refresh,
-                    const net::RandomDraw& draw) {
-  if (net::DownloadFile(client, net::kServiceProgram, kInstallCacheRange, contract::kProgramFile, draw)) {
+void InstallService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const DownloadTrust& trust,
+                    const StatusRefresh& refresh, const net::RandomDraw& draw) {
+  const std::vector<Signature> references = References(trust);
+  if (net::DownloadFile(client, net::kServiceProgram, kInstallCacheRange, contract::kNewProgramFile, draw)) {
+    AcceptProgram(trust.check, contract::kNewProgramFile, references);
+    net::MoveDownload(contract::kNewProgramFile, contract::kProgramFile);
     RunCommand(launcher, contract::kProgramFile + " "s + contract::kInstallSwitch, false);
   } else {
     dialogs.Information(net::kDownloadFailedMessage);
@@ -54,11 +62,12 @@ void RemoveService(Launcher& launcher, const StatusRefresh& refresh) {
   refresh();
 }
 
-void UpdateService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, std::string_view installed_version,
-                   const net::RandomDraw& draw) {
+void UpdateService(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const DownloadTrust& trust,
+                   std::string_view installed_version, const net::RandomDraw& draw) {
   const int offered = StrToInt(Cp1251ToUtf8(net::GetText(client, net::kServiceVersion)));
   const int installed = StrToInt(installed_version);
-  if (!FetchNewerProgram(client, dialogs, offered, installed, net::kServiceProgram, contract::kNewProgramFile, draw)) {
+  if (!FetchNewerProgram(client, dialogs, trust.check, References(trust), offered, installed, net::kServiceProgram,
+                         contract::kNewProgramFile, draw)) {
     return;
   }
   WriteScript(contract::kUpdateScript, UpdateScript());

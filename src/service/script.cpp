@@ -57,7 +57,8 @@ std::vector<ScriptLine> DeleteProgramOnceLetGo(std::string_view file_name) {
       "set tries=0",
       ":delete_program",
       "del " + file,
-      "if exist " + file + " if %tries% lss 10 (set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)",
+      "if exist " + file + " if %tries% lss 10 (set /a tries+=1 & " + contract::kTimeoutCommand +
+          " /T 1 /NOBREAK >nul & goto delete_program)",
   };
 }
 

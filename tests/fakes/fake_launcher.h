@@ -42,6 +42,10 @@ class FakeLauncher : public Launcher {
     return exit;
   }
   bool Waiting() const override { return waiting_; }
+  std::string SystemProgram(std::string_view name) const override {
+    return "\"" + std::string(kSystemFolder) + "\\" + std::string(name) + ".exe\"";
+  }
+  static constexpr std::string_view kSystemFolder = "C:\\WINDOWS\\system32";
 
  private:
   void Wait(const std::string& command_line) {

@@ -42,7 +42,9 @@ inline std::string ConnectionString(std::string_view folder) {
 inline constexpr std::string_view kProbeQuery = "SELECT * from ci003";
 
 inline constexpr std::string_view kInstallerFile = "odbc.msi";
-inline constexpr std::string_view kInstallCommand = "msiexec /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
+// Windows Installer's program, from the system's folder, and what follows it on the command line.
+inline constexpr std::string_view kInstallerProgram = "msiexec";
+inline constexpr std::string_view kInstallArguments = " /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
 // Windows Installer's answers that mean the provider is in place; 3010 asks for a restart.
 inline constexpr unsigned long kInstalled = 0;
 inline constexpr unsigned long kInstalledRestartNeeded = 3010;

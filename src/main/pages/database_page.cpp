@@ -71,7 +71,7 @@ void TestDatabaseFolder(Database& database, SettingsKey& settings, Dialogs& dial
 }
 
 void InstallDatabaseProvider(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs,
-                             const net::RandomDraw& draw) {
+                             const service::DownloadTrust& trust, const net::RandomDraw& draw) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(std::filesystem::path(db::kInstallerFile), ignored)) {
     if (!net::DownloadFile(client, net::kDatabaseProvider, kCacheBusterRange, db::kInstallerFile, draw)) {
@@ -79,7 +79,10 @@ void InstallDatabaseProvider(http::HttpClient& client, Launcher& launcher, Dialo
       return;
     }
   }
-  dialogs.Information(InstallerOutcome(launcher.RunProgramAndWait(db::kInstallCommand)));
+  // Right before the run: a package left in the folder is judged as a new one is.
+  service::AcceptPackage(trust.check, db::kInstallerFile, trust.check.Of(trust.panel_path));
+  const std::string command = launcher.SystemProgram(db::kInstallerProgram) + std::string(db::kInstallArguments);
+  dialogs.Information(InstallerOutcome(launcher.RunProgramAndWait(command)));
 }
 
 }  // namespace vel

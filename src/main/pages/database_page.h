@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "service/download_trust.h"
 #include "settings/settings_key.h"
 
 namespace vel {
@@ -22,9 +23,10 @@ inline constexpr std::string_view kDriverFailedMessage = "Ошибка уста�
 // query shows kDatabaseFailedMessage; the connection is closed afterwards.
 void TestDatabaseFolder(Database& database, SettingsKey& settings, Dialogs& dialogs, std::string_view folder);
 
-// Downloads the provider's installer unless one is already there, runs it and waits for it;
-// its exit code decides the message.
+// Downloads the provider's installer unless one is already there, judges it (a new one and one
+// left from before alike: service::AcceptPackage), runs it and waits for it; its exit code
+// decides the message.
 void InstallDatabaseProvider(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs,
-                             const net::RandomDraw& draw = net::ClockSeededDraw);
+                             const service::DownloadTrust& trust, const net::RandomDraw& draw = net::ClockSeededDraw);
 
 }  // namespace vel

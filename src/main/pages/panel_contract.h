@@ -8,8 +8,9 @@ inline constexpr const char* kProgramFile = "vel_client.exe";
 inline constexpr const char* kNewProgramFile = "vel_clientnew.exe";
 // Shown in the script's console (code page 866) while the operator decides when to go on.
 inline constexpr const char* kWaitForKeyNotice = "echo Дождитесь завершения ZudOzare и нажмите любую клавишу";
-// Ends every running panel, this one included, so that its file can be deleted.
-inline constexpr const char* kEndRunningPanel = "taskkill /F /IM";
+// Ends every running panel, this one included, so that its file can be deleted. By its full path:
+// a taskkill.exe in the working directory would be found first by its bare name.
+inline constexpr const char* kEndRunningPanel = "%systemroot%\\system32\\taskkill /F /IM";
 inline constexpr const char* kStartCommand = "start";
 
 }  // namespace vel::panel_contract

@@ -45,15 +45,15 @@ std::optional<int> OfferedPanelVersion(http::HttpClient& client) {
   }
 }
 
-void UpdatePanel(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, int running_version,
-                 const std::function<void()>& close_window, const net::RandomDraw& draw) {
+void UpdatePanel(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const service::DownloadTrust& trust,
+                 int running_version, const std::function<void()>& close_window, const net::RandomDraw& draw) {
   const std::optional<int> offered = OfferedPanelVersion(client);
   if (!offered) {
     dialogs.Information(kCheckConnectionMessage);
     return;
   }
-  if (!service::FetchNewerProgram(client, dialogs, *offered, running_version, net::kPanelProgram,
-                                  panel_contract::kNewProgramFile, draw)) {
+  if (!service::FetchNewerProgram(client, dialogs, trust.check, {trust.check.Of(trust.panel_path)}, *offered,
+                                  running_version, net::kPanelProgram, panel_contract::kNewProgramFile, draw)) {
     return;
   }
   service::WriteScript(contract::kUpdateScript, PanelUpdateScript());

@@ -10,6 +10,7 @@
 #include "net/server_requests.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
+#include "service/download_trust.h"
 #include "service/script.h"
 
 namespace vel {
@@ -24,10 +25,12 @@ std::vector<service::ScriptLine> PanelUpdateScript();
 // Every other failure (out of memory, ...) is thrown as it came.
 std::optional<int> OfferedPanelVersion(http::HttpClient& client);
 
-// Compares the offered version with `running_version`; once the operator agrees, downloads the
-// new program as "vel_clientnew.exe", writes and launches "update.bat", then `close_window`
-// (the window hides; the script's taskkill ends the program).
-void UpdatePanel(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, int running_version,
-                 const std::function<void()>& close_window, const net::RandomDraw& draw = net::ClockSeededDraw);
+// Compares the offered version with `running_version`, downloads the new program as
+// "vel_clientnew.exe" and judges it against the running panel (service::FetchNewerProgram);
+// once the operator agrees, writes and launches "update.bat", then `close_window` (the window
+// hides; the script's taskkill ends the program).
+void UpdatePanel(http::HttpClient& client, Launcher& launcher, Dialogs& dialogs, const service::DownloadTrust& trust,
+                 int running_version, const std::function<void()>& close_window,
+                 const net::RandomDraw& draw = net::ClockSeededDraw);
 
 }  // namespace vel

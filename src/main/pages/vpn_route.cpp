@@ -73,10 +73,12 @@ bool IsDottedIpv4(std::string_view text) {
   }
 }
 
-std::string RouteDeleteCommand() { return "route delete " + std::string(kVpnNetwork); }
+std::string RouteDeleteCommand(std::string_view route) {
+  return std::string(route) + " delete " + std::string(kVpnNetwork);
+}
 
-std::string RouteAddCommand(std::string_view coordinator) {
-  return "route add " + std::string(kVpnNetwork) + " mask " + std::string(kVpnNetworkMask) + " " +
+std::string RouteAddCommand(std::string_view route, std::string_view coordinator) {
+  return std::string(route) + " add " + std::string(kVpnNetwork) + " mask " + std::string(kVpnNetworkMask) + " " +
          std::string(coordinator) + " " + std::string(kPersistentRoute);
 }
 
@@ -85,8 +87,9 @@ std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string
                           std::chrono::milliseconds time_limit) {
   if (coordinator.empty()) return std::string(kNoCoordinator);
   if (!IsDottedIpv4(coordinator)) return std::string(kBadCoordinator);
-  launcher.RunHidden(RouteDeleteCommand(), time_limit);  // no route to delete is no reason to stop
-  const CommandOutcome added = launcher.RunHidden(RouteAddCommand(coordinator), time_limit);
+  const std::string route = launcher.SystemProgram(kRouteProgram);
+  launcher.RunHidden(RouteDeleteCommand(route), time_limit);  // no route to delete is no reason to stop
+  const CommandOutcome added = launcher.RunHidden(RouteAddCommand(route, coordinator), time_limit);
   if (!Succeeded(added)) FailWithReport(kRouteNotSet, added);
   settings.Write(settings::value::kVipnetAddress, coordinator);
   return RouteSetMessage();
@@ -94,7 +97,8 @@ std::string SetUpVpnRoute(Launcher& launcher, SettingsKey& settings, std::string
 
 std::string RemoveVpnRoute(Launcher& launcher, RouteTable& routes, SettingsKey& settings,
                            std::chrono::milliseconds time_limit) {
-  const CommandOutcome deleted = launcher.RunHidden(RouteDeleteCommand(), time_limit);
+  const CommandOutcome deleted =
+      launcher.RunHidden(RouteDeleteCommand(launcher.SystemProgram(kRouteProgram)), time_limit);
   if (!Succeeded(deleted) && RouteStillThere(routes)) FailWithReport(kRouteNotRemoved, deleted);
   settings.Write(settings::value::kVipnetAddress, "");
   return std::string(kRouteRemoved);

@@ -23,6 +23,7 @@ inline constexpr std::uint32_t kVpnMaskNumber = 0xFFFFFF00;     // kVpnNetworkMa
 // Where the operator maps the portal and file hosts in the hosts file.
 inline constexpr std::string_view kVpnHostsAddress = "192.178.44.4";
 inline constexpr std::string_view kPersistentRoute = "-p";
+inline constexpr std::string_view kRouteProgram = "route";
 // Each route command's; one still running then is stopped.
 inline constexpr std::chrono::seconds kRouteTimeLimit{30};
 
@@ -40,8 +41,9 @@ bool IsDottedIpv4(std::string_view text);
 // The route to the VPN network among `routes`, whatever its gateway.
 std::optional<Ipv4Route> FindVpnRoute(const std::vector<Ipv4Route>& routes);
 
-std::string RouteDeleteCommand();
-std::string RouteAddCommand(std::string_view coordinator);
+// `route`: the route program as the command line names it (Launcher::SystemProgram).
+std::string RouteDeleteCommand(std::string_view route);
+std::string RouteAddCommand(std::string_view route, std::string_view coordinator);
 
 using HostNames = std::function<std::string(net::ServerHost)>;
 

@@ -15,6 +15,7 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "platform/win32/single_instance.h"
 #include "platform/win32/unicode.h"
 #include "platform/win32/workstation.h"
@@ -59,10 +60,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     win32::SystemRouteTable route_table;
     win32::TaskSchedulerLogonTasks logon_tasks;
     win32::SystemWorkstation workstation([&window] { return window.Handle(); });
+    win32::AuthenticodeCheck signatures;
     FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.route_table = &route_table;
     environment.logon_tasks = &logon_tasks;
     environment.workstation = &workstation;
+    environment.signatures = &signatures;
     // The one switch the panel reads: the logon task starts it hidden in the notification area.
     environment.start_hidden = logon::HasHiddenStartSwitch(win32::Narrow(command_line != nullptr ? command_line : L""));
     Panel panel(window, std::move(environment));

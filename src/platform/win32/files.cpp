@@ -94,4 +94,9 @@ std::optional<SystemError> WriteWholeFile(std::string_view file_name, std::strin
   return error;
 }
 
+std::optional<SystemError> MoveFileOver(std::string_view from, std::string_view to) {
+  if (!MoveFileExW(FullPath(from).c_str(), FullPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+  return std::nullopt;
+}
+
 }  // namespace vel

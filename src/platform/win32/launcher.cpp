@@ -26,4 +26,23 @@ void ShellLauncher::RunProgram(std::string_view command_line) {
   WinExec(ansi.c_str(), SW_SHOW);
 }
 
+// The folder GetSystemDirectory names: redirected to the 32-bit one for a 32-bit program on
+// 64-bit Windows, as the bare name would have been.
+std::string ShellLauncher::SystemProgram(std::string_view name) const {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    const UINT n = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (n == 0) {  // not known to happen; still a full path, never a bare name
+      folder = L"C:\\Windows\\system32";
+      break;
+    }
+    if (n < folder.size()) {
+      folder.resize(n);
+      break;
+    }
+    folder.resize(n);
+  }
+  return "\"" + Narrow(folder) + "\\" + std::string(name) + ".exe\"";
+}
+
 }  // namespace vel::win32

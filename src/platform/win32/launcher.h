@@ -20,6 +20,7 @@ class ShellLauncher final : public Launcher {
   // Body in program_wait.cpp.
   ProgramExit RunProgramAndWait(std::string_view command_line) override;
   bool Waiting() const override { return waits_ > 0; }
+  std::string SystemProgram(std::string_view name) const override;
 
  private:
   enum class WaitEnd { kEnded, kTimeLimit, kFailed };

@@ -77,7 +77,7 @@ driver waitstatus "$kVersion" 7 10000 || fail "panel 3 shows '$(driver status "$
 step "\"Проверить обновление\": OK stops the service, swaps in the newer build and starts it"
 update_item
 asked=$(ask msgbox "Новая версия" 15000)
-[ "$asked" = "Доступна новая версия. Установить?" ] || fail "the question is '$asked'"
+[ "$asked" = $'Доступна новая версия. Установить?\r\nФайл не подписан' ] || fail "the question is '$asked'"
 [ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
 # The script waits 20 s for the stopped service's process to end before it deletes the program.
 driver waitstatus "$kVersion" 8 90000 || fail "panel 3 shows '$(driver status "$kVersion")', not 8"

@@ -54,10 +54,15 @@ start_tap() {
 
 # The stand-in answers with the exit code on the first line of route.answer and the rest as its
 # output; it writes its arguments to route.log.
+# It goes into the system's folder, where the panel looks for route by its full path: for the
+# 32-bit panel that is syswow64 on 64-bit Windows, system32 on 32-bit Windows.
 windows_folder() { printf '%s\n' "$VEL_WINEPREFIX/drive_c/windows"; }
-route_answers() { printf '%s\n' "$1" >"$(windows_folder)/route.answer"; printf '%s' "$2" | iconv -f UTF-8 -t CP866 >>"$(windows_folder)/route.answer"; }
-route_calls() { cat "$(windows_folder)/route.log" 2>/dev/null || true; }
-forget_route_calls() { : >"$(windows_folder)/route.log"; }
+route_folder() {
+  if [ -d "$(windows_folder)/syswow64" ]; then printf '%s\n' "$(windows_folder)/syswow64"; else printf '%s\n' "$(windows_folder)/system32"; fi
+}
+route_answers() { printf '%s\n' "$1" >"$(route_folder)/route.answer"; printf '%s' "$2" | iconv -f UTF-8 -t CP866 >>"$(route_folder)/route.answer"; }
+route_calls() { cat "$(route_folder)/route.log" 2>/dev/null || true; }
+forget_route_calls() { : >"$(route_folder)/route.log"; }
 
 expect_saved() {
   local saved
@@ -97,7 +102,7 @@ fields_are() {
 fresh_prefix proxy
 [ ! -e "$(windows_folder)/system32/route.exe" ] && [ ! -e "$(windows_folder)/syswow64/route.exe" ] ||
   fail "this Wine brings a route.exe of its own; the stand-in would not be the one run"
-cp "$ROUTE_STANDIN" "$(windows_folder)/route.exe"
+cp "$ROUTE_STANDIN" "$(route_folder)/route.exe"
 start_endpoint demo demo
 start_proxy
 start_tap

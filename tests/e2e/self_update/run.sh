@@ -34,7 +34,7 @@ read -r old_pid old_path <<<"$(ask program)"
 step "\"Проверить обновление\": version 14 is on offer; OK downloads it and the window hides"
 press F10 Down Down Down Return
 asked=$(ask msgbox "Новая версия" 15000)
-[ "$asked" = "Доступна новая версия. Установить?" ] || fail "the question is '$asked'"
+[ "$asked" = $'Доступна новая версия. Установить?\r\nФайл не подписан' ] || fail "the question is '$asked'"
 driver hidden 15000 || { driver boxes >&2; fail "the window did not hide"; }
 cmp -s "$clinic/vel_clientnew.exe" "$published" || fail "vel_clientnew.exe is not the published program"
 [ "$(requested '/upload/online.php?client=1')" = 1 ] || fail "the version was not asked for once: $(cat "$requests")"

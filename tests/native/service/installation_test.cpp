@@ -4,9 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
@@ -48,6 +52,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
       FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
                                   [] { return 1u; }, {},      &client_};
       environment.draw_cache_buster = kHighestDraw;
+      environment.signatures = &signatures;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
@@ -67,6 +72,7 @@ class ServiceSetupTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  fakes::FakeSignatureCheck signatures;
 
  private:
   vel::testing::OfferingFileHost file_host_{"/upload/online.php?service=1 "};
@@ -143,7 +149,7 @@ TEST_F(ServiceSetupTest, RemoveStopsUnregistersAndDeletesByScriptWithoutAsking) 
             ":delete_program\r\n"
             "del vel_service.exe\r\n"
             "if exist vel_service.exe if %tries% lss 10 "
-            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
+            "(set /a tries+=1 & %systemroot%\\system32\\TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "del del.bat\r\n");
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\del.bat"});
   EXPECT_TRUE(dialogs.shown.empty());
@@ -157,19 +163,19 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
   std::string script_at_launch;
   launcher.on_program = [&](const std::string&) { script_at_launch = Contents("update.bat"); };
   Form().Dispatch("N36");
-  EXPECT_EQ(dialogs.shown,
-            (std::vector<fakes::ShownBox>{{"confirm", "Доступна новая версия. Установить?", "Новая версия"}}));
+  EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{
+                               {"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"}}));
   EXPECT_EQ(Contents("vel_servicenew.exe"), Program(150000));
   EXPECT_EQ(Contents("vel_service.exe"), "the installed program");  // the script swaps them
   EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
   EXPECT_EQ(script_at_launch,
             "%systemroot%\\system32\\net stop vizazozora\r\n"
-            "TIMEOUT /T 20\r\n"
+            "%systemroot%\\system32\\TIMEOUT /T 20\r\n"
             "set tries=0\r\n"
             ":delete_program\r\n"
             "del vel_service.exe\r\n"
             "if exist vel_service.exe if %tries% lss 10 "
-            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
+            "(set /a tries+=1 & %systemroot%\\system32\\TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "rename vel_servicenew.exe vel_service.exe\r\n"
             "%systemroot%\\system32\\net start vizazozora\r\n"
             "pause\r\n"
@@ -181,7 +187,8 @@ TEST_F(ServiceSetupTest, UpdateAcceptedReplacesTheProgramThroughTheScript) {
 }
 
 // Every way the update stops short: what is shown, and that nothing was downloaded, written
-// or launched beyond what the row allows.
+// or launched beyond what the row allows. A newer program is downloaded before the question,
+// which names its signer, and deleted again on Cancel.
 TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
   struct Row {
     const char* name;
@@ -193,18 +200,19 @@ TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
     std::size_t requests;
   };
   const std::string ok = "HTTP/1.1 200 OK";
-  const fakes::ShownBox question{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
+  const fakes::ShownBox question{"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"};
+  const std::string program = Answer(ok, Program(150000));
   const Row rows[] = {
       {"equal versions", "7", Answer(ok, "7"), true, "", {{"information", "Обновлений не найдено", ""}}, 1},
       {"older on offer", "9", Answer(ok, "8"), true, "", {{"information", "Обновлений не найдено", ""}}, 1},
-      {"hexadecimal offer compared as a number", "15", Answer(ok, "$10"), false, "", {question}, 1},
-      {"cancel", "7", Answer(ok, "8"), false, "", {question}, 1},
+      {"hexadecimal offer compared as a number", "15", Answer(ok, "$10"), false, program, {question}, 2},
+      {"cancel", "7", Answer(ok, "8"), false, program, {question}, 2},
       {"short download",
        "7",
        Answer(ok, "8"),
        true,
        Answer(ok, Program(100000)),
-       {question, {"information", "Ошибка загрузки файла!", ""}},
+       {{"information", "Ошибка загрузки файла!", ""}},
        2},
       {"offer ending in a line break",
        "7",
@@ -244,6 +252,67 @@ TEST_F(ServiceSetupTest, UpdateStopsShortAndLeavesEverythingAsItWas) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"vel_service.exe"});
     EXPECT_EQ(Contents("vel_service.exe"), "the installed program");
     EXPECT_TRUE(launcher.programs.empty());
+  }
+}
+
+// A signed panel or a signed installed program asks its publisher of the download: a foreign,
+// unsigned or tampered program is deleted, never put in place, registered or swapped in.
+TEST_F(ServiceSetupTest, UnderASignedDeploymentOnlyTheSamePublisherIsInstalledOrUpdated) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  const Signature tampered{Signature::State::kBroken, vendor.subject, "Vendor", "bad digest (0x80096010)"};
+  struct Row {
+    const char* name;
+    Signature panel;
+    Signature installed;
+    Signature download;
+    std::string found_line;  // empty: accepted
+  };
+  const Row rows[] = {
+      {"signed panel, same publisher", vendor, {}, vendor, ""},
+      {"signed installed program, same publisher", {}, vendor, vendor, ""},
+      {"signed panel, another publisher", vendor, {}, fakes::SignedBy("Other"), "Файл подписан издателем «Other»"},
+      {"signed installed program, unsigned download", {}, vendor, {}, "Файл не подписан"},
+      {"signed panel, changed after signing", vendor, vendor, tampered,
+       "Подпись файла не прошла проверку: bad digest (0x80096010)"},
+  };
+  Form();
+  for (const Row& row : rows) {
+    for (const char* command : {"N8", "N36"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + command);
+      std::ofstream("vel_service.exe") << "the installed program";
+      signatures.by_name = {{"C:\\Clinic\\vel_client.exe", row.panel},
+                            {"vel_service.exe", row.installed},
+                            {"vel_servicenew.exe", row.download}};
+      widgets.status.panels[kVersion] = "7";
+      dialogs.shown.clear();
+      launcher.programs.clear();
+      Form().Dispatch(command);
+      const bool install = std::string(command) == "N8";
+      if (row.found_line.empty()) {
+        const std::vector<std::string> launched{install ? ".\\comand.bat" : ".\\update.bat"};
+        EXPECT_EQ(launcher.programs, launched);
+        EXPECT_EQ(Contents(install ? "vel_service.exe" : "vel_servicenew.exe"), Program(150000));
+        if (!install) {
+          EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"confirm",
+                                                                  "Доступна новая версия. Установить?\r\n"
+                                                                  "Файл подписан издателем «Vendor»",
+                                                                  "Новая версия"}}));
+        }
+      } else {
+        EXPECT_EQ(dialogs.shown,
+                  (std::vector<fakes::ShownBox>{{"error",
+                                                 "Файл vel_servicenew.exe отклонен и удален.\r\n"
+                                                 "Ожидалась подпись издателя «Vendor».\r\n" +
+                                                     row.found_line + (row.found_line.back() == ')' ? "" : "."),
+                                                 ""}}));
+        EXPECT_TRUE(launcher.programs.empty());
+        EXPECT_EQ(Entries(), std::vector<std::string>{"vel_service.exe"});
+        EXPECT_EQ(Contents("vel_service.exe"), "the installed program");
+      }
+      std::filesystem::remove("vel_servicenew.exe");
+      std::filesystem::remove("comand.bat");
+      std::filesystem::remove("update.bat");
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "settings/settings_key.h"
 #include "support/test_server.h"
 #include "support/working_directory.h"
@@ -51,8 +52,10 @@ class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
     if (fs::exists("odbc.msi")) launcher_.RunProgramAndWait("msiexec /x odbc.msi /qn");
     InFreshWorkingDirectory::TearDown();
   }
-  Panel& Start(http::HttpClient* client) {
-    FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, "C:\\vel_client.exe"};
+  // `program_path`: the running panel's file, whose signature the installer package answers to.
+  Panel& Start(http::HttpClient* client, std::string program_path = "C:\\vel_client.exe") {
+    FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, std::move(program_path)};
+    environment.signatures = &signatures_;
     environment.client = client;
     panel_ = std::make_unique<Panel>(window_, std::move(environment));
     dialogs_.shown.clear();
@@ -65,6 +68,7 @@ class PanelDatabaseTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeDialogs dialogs_;
   std::unique_ptr<ServiceManager> services_ = win32::NewSystemServiceManager();
   win32::ShellLauncher launcher_;
+  win32::AuthenticodeCheck signatures_;  // the default panel path names no file: unsigned
 
  private:
   std::unique_ptr<Panel> panel_;
@@ -119,6 +123,31 @@ TEST_F(PanelDatabaseTest, APackageThatFailsReportsTheInstallersCode) {
   // Wine's msiexec answers 1627 (function failed); Windows would say 1620 (package invalid).
   EXPECT_EQ(dialogs_.shown[0].text.rfind("Ошибка установки драйвера (код 16", 0), 0u) << dialogs_.shown[0].text;
   fs::remove("odbc.msi");
+}
+
+// Under a panel signed in the build, a package left in the folder is judged right before the
+// run: an unsigned one is deleted and never reaches msiexec; the signed one installs. (Wine does
+// not check a package's digest: a package changed after signing is Windows's to refuse.)
+TEST_F(PanelDatabaseTest, UnderASignedPanelOnlyASignedPackageIsInstalled) {
+  const std::string signed_panel = std::string(VEL_SIGNED_FILES) + "\\vendor.exe";
+  std::error_code ignored;
+  fs::remove(InstalledPayload(), ignored);
+  ASSERT_TRUE(fs::copy_file(std::string(VEL_SIGNED_FILES) + "\\unsigned.msi", "odbc.msi"));
+  Panel& panel = Start(nullptr, signed_panel);
+  panel.form.Dispatch("BitBtn9");
+  EXPECT_EQ(dialogs_.shown,
+            (std::vector<fakes::ShownBox>{{"error",
+                                           "Файл odbc.msi отклонен и удален.\r\nОжидалась действительная подпись, "
+                                           "заверенная доверенным центром.\r\nФайл не подписан.",
+                                           ""}}));
+  EXPECT_FALSE(fs::exists("odbc.msi"));
+  EXPECT_FALSE(fs::exists(InstalledPayload()));
+
+  dialogs_.shown.clear();
+  ASSERT_TRUE(fs::copy_file(std::string(VEL_SIGNED_FILES) + "\\vendor.msi", "odbc.msi"));
+  panel.form.Dispatch("BitBtn9");
+  EXPECT_EQ(dialogs_.shown, (std::vector<fakes::ShownBox>{{"information", "Драйвер установлен!", ""}}));
+  EXPECT_TRUE(fs::exists(InstalledPayload()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The one wait for a started program in the real panel, with slow stand-ins for route.exe and
-// msiexec.exe in the test's working directory: during each wait the timer refreshes the status,
+// msiexec.exe in the test's working directory (the launcher names them there in place of the
+// system's): during each wait the timer refreshes the status,
 // the icon's click brings the window forward, and a menu item, a button, the icon's menu and the
 // close box are refused then and do nothing later. A route command that never ends is stopped
 // at its limit; the installer is not held to it.
@@ -19,6 +20,7 @@
 #include "platform/win32/launcher.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "settings/settings_key.h"
 #include "support/working_directory.h"
 
@@ -30,6 +32,27 @@ using namespace std::chrono_literals;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 constexpr UINT_PTR kActEveryMs = 50;
+
+// The panel's launcher, except that the system's programs are the stand-ins of the working
+// directory: the panel itself never runs a program from there.
+class StandInLauncher final : public Launcher {
+ public:
+  void OpenInBrowser(std::string_view url) override { real_.OpenInBrowser(url); }
+  void RunProgram(std::string_view command_line) override { real_.RunProgram(command_line); }
+  CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) override {
+    return real_.RunHidden(command_line, time_limit);
+  }
+  ProgramExit RunProgramAndWait(std::string_view command_line) override {
+    return real_.RunProgramAndWait(command_line);
+  }
+  bool Waiting() const override { return real_.Waiting(); }
+  std::string SystemProgram(std::string_view name) const override {
+    return "\"" + (fs::current_path() / name).string() + ".exe\"";
+  }
+
+ private:
+  win32::ShellLauncher real_;
+};
 
 class ProgramWaitTest : public vel::testing::InFreshWorkingDirectory {
  protected:
@@ -47,6 +70,7 @@ class ProgramWaitTest : public vel::testing::InFreshWorkingDirectory {
   }
   Panel& Start(std::chrono::milliseconds route_time_limit) {
     FormEnvironment environment{registry_, dialogs_, window_, *services_, launcher_, "C:\\vel_client.exe"};
+    environment.signatures = &signatures_;
     environment.route_time_limit = route_time_limit;
     panel_ = std::make_unique<Panel>(window_, std::move(environment));
     dialogs_.shown.clear();
@@ -116,7 +140,8 @@ class ProgramWaitTest : public vel::testing::InFreshWorkingDirectory {
   win32::Win32Registry registry_;
   fakes::FakeDialogs dialogs_;
   std::unique_ptr<ServiceManager> services_ = win32::NewSystemServiceManager();
-  win32::ShellLauncher launcher_;
+  StandInLauncher launcher_;
+  win32::AuthenticodeCheck signatures_;  // the test's own panel path names no file: unsigned
   const char* program_ = "";
   bool acted_ = false;
   bool acted_while_waiting_ = false;

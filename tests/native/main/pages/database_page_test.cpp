@@ -12,6 +12,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
@@ -29,7 +30,8 @@ using testing::TestServer;
 
 constexpr const char* kKey = "Software\\VelServer\\";
 constexpr const char* kFailed = "Ошибка подключения к базе. Проверте установку ODBC FoxPRO либо путь к базе";
-constexpr const char* kInstall = "msiexec /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
+constexpr const char* kInstall =
+    "\"C:\\WINDOWS\\system32\\msiexec.exe\" /passive /i odbc.msi ALLUSERS=\"1\" REBOOT=\"R\"";
 
 class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
  protected:
@@ -44,6 +46,7 @@ class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
       environment.draw_cache_buster = [](int range) { return range - 1; };  // shows the range
       environment.client = client_;
       environment.database = &database;
+      environment.signatures = &signatures;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       dialogs.shown.clear();
@@ -63,6 +66,7 @@ class DatabasePageTest : public vel::testing::InFreshWorkingDirectory {
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
   fakes::FakeDatabase database;
+  fakes::FakeSignatureCheck signatures;
   http::HttpClient* client_ = nullptr;
 
  private:
@@ -260,6 +264,48 @@ TEST_F(DatabasePageTest, AFailedDownloadSavesNothingAndRunsNothing) {
     EXPECT_TRUE(launcher.waited.empty());
     EXPECT_TRUE(launcher.programs.empty());
     EXPECT_FALSE(fs::exists("odbc.msi"));
+  }
+}
+
+// Under a signed panel the package, a third party's, needs a trusted signature of any
+// publisher; one left in the folder is judged right before the run as a new one is.
+TEST_F(DatabasePageTest, UnderASignedPanelOnlyATrustedPackageIsRun) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  struct Row {
+    const char* name;
+    Signature panel;
+    Signature package;
+    const char* refusal;  // nullptr: run
+  } rows[] = {
+      {"unsigned panel, unsigned package", {}, {}, nullptr},
+      {"signed panel, a third party's trusted package", vendor, fakes::SignedBy("Microsoft"), nullptr},
+      {"signed panel, unsigned package", vendor, {}, "Файл не подписан."},
+      {"signed panel, untrusted root",
+       vendor,
+       {Signature::State::kBroken, "CN=X", "X", "untrusted root (0x800B0109)"},
+       "Подпись файла не прошла проверку: untrusted root (0x800B0109)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream("odbc.msi", std::ios::binary) << kMsiHead;
+    signatures.by_name = {{"C:\\Clinic\\vel_client.exe", row.panel}, {"odbc.msi", row.package}};
+    dialogs.shown.clear();
+    launcher.waited.clear();
+    Form().Dispatch("BitBtn9");
+    if (row.refusal == nullptr) {
+      EXPECT_EQ(launcher.waited, std::vector<std::string>{kInstall});
+      EXPECT_TRUE(fs::exists("odbc.msi"));
+    } else {
+      EXPECT_TRUE(launcher.waited.empty());
+      EXPECT_FALSE(fs::exists("odbc.msi"));
+      EXPECT_EQ(
+          dialogs.shown,
+          (std::vector<fakes::ShownBox>{{"error",
+                                         std::string("Файл odbc.msi отклонен и удален.\r\nОжидалась действительная "
+                                                     "подпись, заверенная доверенным центром.\r\n") +
+                                             row.refusal,
+                                         ""}}));
+    }
   }
 }
 

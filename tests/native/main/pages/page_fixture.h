@@ -9,6 +9,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/tform1.h"
@@ -24,6 +25,7 @@ class PageTest : public ::testing::Test {
       FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\vel_client.exe"};
       environment.client = client;
       environment.route_table = route_table;
+      environment.signatures = &signatures;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
       registry.writes.clear();
@@ -46,6 +48,7 @@ class PageTest : public ::testing::Test {
   fakes::FakeFormWidgets widgets;
   vel::testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  fakes::FakeSignatureCheck signatures;
   http::HttpClient* client = nullptr;
   RouteTable* route_table = nullptr;
 

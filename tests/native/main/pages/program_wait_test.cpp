@@ -10,6 +10,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "main/layout.h"
@@ -32,6 +33,7 @@ class ProgramWaitTest : public vel::testing::InFreshWorkingDirectory {
     registry.SetString(kKey, "record_cnt", "5");
     FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\vel_client.exe"};
     environment.draw_probe_number = [] { return 1u; };
+    environment.signatures = &signatures;
     form = std::make_unique<TForm1>(std::move(environment));
     form->FormCreate();
     widgets.fields.at("Edit3").text = "10.0.0.1";
@@ -43,6 +45,7 @@ class ProgramWaitTest : public vel::testing::InFreshWorkingDirectory {
 
   fakes::FakeRegistry registry;
   fakes::FakeDialogs dialogs;
+  fakes::FakeSignatureCheck signatures;
   fakes::FakeFormWidgets widgets;
   vel::testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;

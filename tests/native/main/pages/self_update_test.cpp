@@ -8,6 +8,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "http/progress.h"
@@ -26,7 +27,8 @@ using testing::TestServer;
 using vel::testing::Program;
 
 const std::string kOk = "HTTP/1.1 200 OK";
-const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?", "Новая версия"};
+// The question comes after the download and names its signer: here, nobody.
+const fakes::ShownBox kQuestion{"confirm", "Доступна новая версия. Установить?\r\nФайл не подписан", "Новая версия"};
 const fakes::ShownBox kCheckConnection{"information", "Проверьте настройки подключения", ""};
 // The cache-buster at the top of its range.
 constexpr const char* kPanelDownload = "http://127.0.0.1:18081/upload/vel_client.exe?999999";
@@ -50,6 +52,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
     FormEnvironment environment{registry,          dialogs, widgets, services, launcher, "C:\\Clinic\\vel_client.exe",
                                 [] { return 1u; }, {},      &client_};
     environment.draw_cache_buster = [](int range) { return range - 1; };
+    environment.signatures = &signatures;
     form_ = std::make_unique<TForm1>(std::move(environment));
     form_->FormCreate();
     dialogs.shown.clear();
@@ -79,6 +82,7 @@ class SelfUpdateTest : public vel::testing::InFreshWorkingDirectory {
   fakes::FakeFormWidgets widgets;
   testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
+  fakes::FakeSignatureCheck signatures;
 
  private:
   vel::testing::OfferingFileHost file_host_{"/upload/online.php?client=1 "};
@@ -106,12 +110,12 @@ TEST_F(SelfUpdateTest, AcceptedUpdateDownloadsThenWritesAndLaunchesTheScriptThen
             "echo \x84\xAE\xA6\xA4\xA8\xE2\xA5\xE1\xEC \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD\xA8\xEF ZudOzare "
             "\xA8 \xAD\xA0\xA6\xAC\xA8\xE2\xA5 \xAB\xEE\xA1\xE3\xEE \xAA\xAB\xA0\xA2\xA8\xE8\xE3\r\n"
             "pause\r\n"
-            "taskkill /F /IM vel_client.exe\r\n"
+            "%systemroot%\\system32\\taskkill /F /IM vel_client.exe\r\n"
             "set tries=0\r\n"
             ":delete_program\r\n"
             "del vel_client.exe\r\n"
             "if exist vel_client.exe if %tries% lss 10 "
-            "(set /a tries+=1 & TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
+            "(set /a tries+=1 & %systemroot%\\system32\\TIMEOUT /T 1 /NOBREAK >nul & goto delete_program)\r\n"
             "rename vel_clientnew.exe vel_client.exe\r\n"
             "start vel_client.exe\r\n");
   EXPECT_EQ(Contents("vel_client.exe"), kRunningProgram);  // the script swaps them
@@ -122,7 +126,8 @@ TEST_F(SelfUpdateTest, AcceptedUpdateDownloadsThenWritesAndLaunchesTheScriptThen
 }
 
 // The version request and its conversion: whatever fails there is one message; a number passes
-// on to the comparison. Every row answers Cancel, so nothing is downloaded.
+// on to the comparison. Every row answers Cancel: a newer program is downloaded for the question
+// to name its signer, and deleted again.
 TEST_F(SelfUpdateTest, VersionCheckFailuresShowOneMessageAndStop) {
   struct Row {
     const char* name;
@@ -155,7 +160,8 @@ TEST_F(SelfUpdateTest, VersionCheckFailuresShowOneMessageAndStop) {
     const std::size_t asked_before = Targets().size();
     ChooseUpdate();
     EXPECT_EQ(dialogs.shown, row.shown);
-    EXPECT_EQ(Targets().size() - asked_before, row.answer.empty() ? 0u : 1u);
+    const std::size_t requests = row.answer.empty() ? 0u : row.shown.front() == kQuestion ? 2u : 1u;
+    EXPECT_EQ(Targets().size() - asked_before, requests);
     ExpectNothingDone();
   }
 }
@@ -175,8 +181,8 @@ TEST_F(SelfUpdateTest, OutOfMemoryDuringTheVersionRequestIsNotAConnectionProblem
   ExpectNothingDone();
 }
 
-// Past the question nothing is guarded: a refused download shows its own message, a failed
-// request or save reaches the error box, and the window stays.
+// Past the version check nothing is guarded: a refused download shows its own message, a failed
+// request or save reaches the error box, no question is asked, and the window stays.
 TEST_F(SelfUpdateTest, FailedDownloadStopsBeforeTheScript) {
   struct Row {
     const char* name;
@@ -216,12 +222,57 @@ TEST_F(SelfUpdateTest, FailedDownloadStopsBeforeTheScript) {
     if (row.directory_in_the_way) std::filesystem::create_directory("vel_clientnew.exe");
     dialogs.shown.clear();
     ChooseUpdate();
-    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{kQuestion, row.after_question}));
+    EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{row.after_question}));
     EXPECT_EQ(Entries(), row.entries);
     EXPECT_EQ(Contents("vel_client.exe"), kRunningProgram);
     EXPECT_TRUE(launcher.programs.empty());
     EXPECT_EQ(widgets.window.close_requests, 0);
     std::filesystem::remove_all("vel_clientnew.exe");
+  }
+}
+
+// A signed panel takes only its own publisher's program: the question names it; anything else
+// is deleted, and neither a script nor the close follows.
+TEST_F(SelfUpdateTest, ASignedPanelTakesOnlyItsOwnPublishersProgram) {
+  const Signature vendor = fakes::SignedBy("Vendor");
+  struct Row {
+    const char* name;
+    Signature download;
+    std::string refusal;  // empty: accepted
+  } rows[] = {
+      {"same publisher", vendor, ""},
+      {"another publisher", fakes::SignedBy("Other"), "Файл подписан издателем «Other»."},
+      {"unsigned", {}, "Файл не подписан."},
+      {"changed after signing",
+       {Signature::State::kBroken, vendor.subject, "Vendor", "bad digest (0x80096010)"},
+       "Подпись файла не прошла проверку: bad digest (0x80096010)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    signatures.by_name = {{"C:\\Clinic\\vel_client.exe", vendor}, {"vel_clientnew.exe", row.download}};
+    dialogs.shown.clear();
+    launcher.programs.clear();
+    widgets.window.close_requests = 0;
+    ChooseUpdate();
+    if (row.refusal.empty()) {
+      EXPECT_EQ(dialogs.shown, (std::vector<fakes::ShownBox>{{"confirm",
+                                                              "Доступна новая версия. Установить?\r\n"
+                                                              "Файл подписан издателем «Vendor»",
+                                                              "Новая версия"}}));
+      EXPECT_EQ(launcher.programs, std::vector<std::string>{".\\update.bat"});
+      EXPECT_EQ(widgets.window.close_requests, 1);
+      std::filesystem::remove("vel_clientnew.exe");
+      std::filesystem::remove("update.bat");
+    } else {
+      EXPECT_EQ(
+          dialogs.shown,
+          (std::vector<fakes::ShownBox>{{"error",
+                                         "Файл vel_clientnew.exe отклонен и удален.\r\nОжидалась подпись издателя "
+                                         "«Vendor».\r\n" +
+                                             row.refusal,
+                                         ""}}));
+      ExpectNothingDone();
+    }
   }
 }
 

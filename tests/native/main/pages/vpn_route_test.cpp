@@ -19,8 +19,10 @@ class FakeRouteTable final : public RouteTable {
 constexpr const char* kElevationCp866 =
     "\x92\xE0\xA5\xA1\xE3\xA5\xE2\xE1\xEF \xAF\xAE\xA2\xEB\xE8\xA5\xAD\xA8\xA5.\r\n";
 
-constexpr const char* kDelete = "route delete 192.178.44.0";
-constexpr const char* kAdd = "route add 192.178.44.0 mask 255.255.255.0 10.0.0.1 -p";
+// The system's route program by its full path, never a route.exe of the working directory.
+const std::string kRoute = "\"C:\\WINDOWS\\system32\\route.exe\"";
+const std::string kDelete = kRoute + " delete 192.178.44.0";
+const std::string kAdd = kRoute + " add 192.178.44.0 mask 255.255.255.0 10.0.0.1 -p";
 
 CommandOutcome Exited(std::uint32_t code, std::string output = "") { return {code, std::move(output), ""}; }
 
@@ -37,8 +39,8 @@ TEST(IsDottedIpv4, OnlyFourDecimalNumbersUpTo255) {
 }
 
 TEST(RouteCommands, ExactLines) {
-  EXPECT_EQ(RouteDeleteCommand(), kDelete);
-  EXPECT_EQ(RouteAddCommand("10.0.0.1"), kAdd);
+  EXPECT_EQ(RouteDeleteCommand(kRoute), kDelete);
+  EXPECT_EQ(RouteAddCommand(kRoute, "10.0.0.1"), kAdd);
 }
 
 // The test build's portal and file host are both "127.0.0.1" once their ports are dropped; here
@@ -135,7 +137,7 @@ TEST_F(VpnRouteTest, SetUpRoute) {
     SCOPED_TRACE(row.name);
     OpenPageWithAddressStored();
     launcher.answer_hidden = [&row](const std::string& line) {
-      return line.starts_with("route add") ? row.add_outcome : row.delete_outcome;
+      return line.starts_with(kRoute + " add") ? row.add_outcome : row.delete_outcome;
     };
     Field("Edit3") = row.address;
     Form().Dispatch("SpeedButton5");
