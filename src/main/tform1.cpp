@@ -120,7 +120,7 @@ void TForm1::LoadConfigurationFields() {
   LoadProxyFields(env_.widgets, Settings());
 }
 
-// The close box is refused like any other command while a program is waited for.
+// The close box is refused like any other command while a command waits.
 bool TForm1::FormCloseQuery() {
   if (env_.launcher.Waiting()) return false;
   const bool can_close = exit_requested_;

@@ -49,10 +49,10 @@ class TForm1 {
   explicit TForm1(FormEnvironment environment);
 
   void FormCreate();
-  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a program is waited for.
+  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a command waits.
   bool FormCloseQuery();
   // A menu item, button, tray event or timer by its component name ("N23", "BitBtn2", "Timer1").
-  // Names without a command are ignored. While the launcher waits for a program only the timer
+  // Names without a command are ignored. While a command waits (launcher.h: Waiting) only the timer
   // runs and the icon's click brings the window forward; anything else is refused and forgotten.
   void Dispatch(std::string_view component);
 

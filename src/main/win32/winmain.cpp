@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "http/http_client.h"
 #include "main/layout.h"
 #include "main/win32/panel.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
+#include "platform/win32/message_pump.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
@@ -51,11 +53,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::FormWindow window(MainFormLayout());
     win32::SingleInstance::MarkPanelWindow(window.Handle());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
-    const auto services = win32::NewSystemServiceManager();
-    win32::ShellLauncher launcher;
+    // Every wait of a command (a server, the service manager, a program) is this one.
+    win32::MessagePump& pump = win32::MessagePump::OfThisThread();
+    const auto services = win32::NewSystemServiceManager(pump);
+    win32::ShellLauncher launcher(pump);
     win32::SystemRouteTable route_table;
+    http::HttpClient client;
+    client.SetCommandWait(&pump);
     FormEnvironment environment{registry, dialogs, window, *services, launcher, win32::Narrow(program_path)};
     environment.route_table = &route_table;
+    environment.client = &client;
     Panel panel(window, std::move(environment));
     return RunMessageLoop(window.Handle());
   } catch (const std::exception& failure) {
