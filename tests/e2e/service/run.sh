@@ -51,7 +51,8 @@ log_menu() { press F10 Right Right Right Right Right Down "$@" Return; }
 if [ "$PACE" = slow ]; then fresh_prefix service_slow; else fresh_prefix service; fi
 
 step "no service registered: \"Не установлен\""
-[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
+# The slow one also goes on reporting "running" for a while after it accepted a stop.
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}" running_after_stop_ms=3000
 start_panel
 # Every balloon from here on, once each, as it appears.
 balloons="$VEL_WINEPREFIX/balloons.txt"
