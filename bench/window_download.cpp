@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         rounds,
         [&](int round) {
           // As in the panel: the window's messages are delivered during the download.
-          with_bar.values.push_back(Round(server.Url(), bar, &vel::win32::MessagePump::OfThisThread()));
+          with_bar.values.push_back(Round(server.Url(), bar, &vel::win32::MessagePump::OfWindowThread()));
           std::fprintf(stderr, "round %d: into the bar %.0f MiB/s\n", round + 1, with_bar.values.back());
         },
         [&](int round) {

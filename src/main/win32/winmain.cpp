@@ -54,7 +54,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     win32::SingleInstance::MarkPanelWindow(window.Handle());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
     // Every wait of a command (a server, the service manager, a program) is this one.
-    win32::MessagePump& pump = win32::MessagePump::OfThisThread();
+    win32::MessagePump& pump = win32::MessagePump::OfWindowThread();
     const auto services = win32::NewSystemServiceManager(pump);
     win32::ShellLauncher launcher(pump);
     win32::SystemRouteTable route_table;

@@ -14,7 +14,7 @@ namespace vel::win32 {
 
 class ShellLauncher final : public Launcher {
  public:
-  explicit ShellLauncher(MessagePump& pump = MessagePump::OfThisThread()) : pump_(pump) {}
+  explicit ShellLauncher(MessagePump& pump = MessagePump::OfWindowThread()) : pump_(pump) {}
   void OpenInBrowser(std::string_view url) override;
   void RunProgram(std::string_view command_line) override;
   // hidden_command.cpp

@@ -2,8 +2,8 @@
 
 namespace vel::win32 {
 
-MessagePump& MessagePump::OfThisThread() {
-  thread_local MessagePump pump;
+MessagePump& MessagePump::OfWindowThread() {
+  static MessagePump pump;
   return pump;
 }
 

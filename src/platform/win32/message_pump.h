@@ -12,8 +12,8 @@ namespace vel::win32 {
 
 class MessagePump final : public CommandWait {
  public:
-  // The pump of the calling thread: its messages are the thread's.
-  static MessagePump& OfThisThread();
+  // The panel's pump, used on the window's thread (it delivers the calling thread's messages).
+  static MessagePump& OfWindowThread();
 
   void DeliverMessages() override;
   bool Waiting() const override { return waits_ > 0; }

@@ -8,6 +8,6 @@
 namespace vel::win32 {
 
 // Its waits deliver the messages of `pump`'s thread.
-std::unique_ptr<ServiceManager> NewSystemServiceManager(MessagePump& pump = MessagePump::OfThisThread());
+std::unique_ptr<ServiceManager> NewSystemServiceManager(MessagePump& pump = MessagePump::OfWindowThread());
 
 }  // namespace vel::win32
