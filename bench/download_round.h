@@ -9,6 +9,7 @@
 #include "http/http_client.h"
 #include "http/progress.h"
 #include "measure.h"
+#include "platform/command_wait.h"
 
 namespace vel::bench {
 
@@ -19,10 +20,13 @@ class NoProgress : public http::ProgressSink {
   void End() override {}
 };
 
-// Bytes per second; a body of any other size than `body_size` ends the benchmark.
-inline double DownloadRound(const std::string& url, http::ProgressSink& sink, std::size_t body_size, double seconds) {
+// Bytes per second; a body of any other size than `body_size` ends the benchmark. `wait`: where
+// the client delivers the window's messages meanwhile, as the panel's does.
+inline double DownloadRound(const std::string& url, http::ProgressSink& sink, std::size_t body_size, double seconds,
+                            CommandWait* wait = nullptr) {
   http::HttpClient client;
   client.SetProgress(&sink);
+  client.SetCommandWait(wait);
   return RatePerSecond(seconds, [&] {
     http::ByteBuffer buffer;
     client.GetFile(url, buffer);

@@ -13,6 +13,7 @@
 #include "net/progress_to_bar.h"
 #include "platform/widgets.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/message_pump.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ void DeliverPending() {
   }
 }
 
-double Round(const std::string& url, vel::http::ProgressSink& sink) {
-  const double rate = DownloadRound(url, sink, kBodySize, kRoundSeconds);
+double Round(const std::string& url, vel::http::ProgressSink& sink, vel::CommandWait* wait = nullptr) {
+  const double rate = DownloadRound(url, sink, kBodySize, kRoundSeconds, wait);
   DeliverPending();  // what the message loop would have done between two downloads
   return rate / (1 << 20);
 }
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     Alternate(
         rounds,
         [&](int round) {
-          with_bar.values.push_back(Round(server.Url(), bar));
+          // As in the panel: the window's messages are delivered during the download.
+          with_bar.values.push_back(Round(server.Url(), bar, &vel::win32::MessagePump::OfWindowThread()));
           std::fprintf(stderr, "round %d: into the bar %.0f MiB/s\n", round + 1, with_bar.values.back());
         },
         [&](int round) {

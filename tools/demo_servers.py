@@ -15,6 +15,8 @@
   service version: from then on it offers --newer-service-version and serves the newer program.
 
 Query values arrive percent-encoded from code page 1251 bytes; they are decoded that way.
+With --slow SECONDS every answer takes that long: a text answer comes after the wait, a file
+(more than 64 KiB) trickles over it in small pieces, as over a slow line.
 With --record FILE every request is appended to FILE as "<server> <request target>", one a line.
 """
 import argparse
@@ -23,6 +25,7 @@ import http.server
 import socketserver
 import sys
 import threading
+import time
 import urllib.parse
 
 PANEL_VERSION = "13"
@@ -63,8 +66,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
+        slow = self.server.options.slow
+        if slow and len(body) > 64 * 1024:
+            self.end_headers()
+            self.trickle(body, slow)
+            return
+        if slow:
+            time.sleep(slow)
         self.end_headers()
         self.wfile.write(body)
+
+    def trickle(self, body, seconds):
+        pieces = 50
+        step = -(-len(body) // pieces)
+        for start in range(0, len(body), step):
+            time.sleep(seconds / pieces)
+            self.wfile.write(body[start:start + step])
+            self.wfile.flush()
 
     def answer_endpoint(self, path, query):
         if path != "/velic/server.php":
@@ -144,6 +162,7 @@ def main():
     parser.add_argument("--newer-service-exe", help="the newer program published at the first version query")
     parser.add_argument("--newer-service-version", default="8", help="the newer program's version")
     parser.add_argument("--record", help="append every request to this file")
+    parser.add_argument("--slow", type=float, default=0, help="seconds each answer takes")
     parser.add_argument("--verbose", action="store_true")
     options = parser.parse_args()
 

@@ -1,6 +1,8 @@
 #include "http/connection.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -9,6 +11,8 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
+
+#include "platform/command_wait.h"
 
 namespace vel::http {
 namespace {
@@ -32,8 +36,10 @@ struct LookupState {
   HostAddresses found;
 };
 
+// `between` runs every `slice` while the look-up lasts.
 HostAddresses LookUpUntil(const HostLookup& lookup, const std::string& host, int port,
-                          Connection::Clock::time_point deadline) {
+                          Connection::Clock::time_point deadline, Connection::Clock::duration slice,
+                          const std::function<void()>& between) {
   auto state = std::make_shared<LookupState>();
   std::thread([state, lookup, host, port] {
     HostAddresses found;
@@ -52,10 +58,14 @@ HostAddresses LookUpUntil(const HostLookup& lookup, const std::string& host, int
     state->finished.notify_all();
   }).detach();
   std::unique_lock lock(state->mutex);
-  if (!state->finished.wait_until(lock, deadline, [&] { return state->done; })) {
-    return {asio::error::timed_out, {}};
+  for (;;) {
+    const auto until = std::min(deadline, Connection::Clock::now() + slice);
+    if (state->finished.wait_until(lock, until, [&] { return state->done; })) return std::move(state->found);
+    if (Connection::Clock::now() >= deadline) return {asio::error::timed_out, {}};
+    lock.unlock();
+    between();
+    lock.lock();
   }
-  return std::move(state->found);
 }
 
 }  // namespace
@@ -73,12 +83,23 @@ Connection::Connection(HostLookup lookup) : lookup_(std::move(lookup)), socket_(
 
 Connection::~Connection() { Close(); }
 
+void Connection::DeliverMessages() {
+  if (wait_ == nullptr) return;
+  const auto now = Clock::now();
+  if (now - last_delivery_ < kDeliveryInterval) return;
+  wait_->DeliverMessages();
+  last_delivery_ = Clock::now();
+}
+
 bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
   io_.restart();
   while (!done && Clock::now() < deadline) {
-    io_.run_until(deadline);
+    io_.run_until(wait_ != nullptr ? std::min(deadline, Clock::now() + kDeliveryInterval) : deadline);
     if (io_.stopped()) io_.restart();
+    if (!done) DeliverMessages();
   }
+  // What completed while the messages had the thread (a box left open, say) still counts.
+  if (!done) io_.poll();
   if (done) return true;
   // Cancel first and let the operation hand back its buffers, then close: Windows keeps a
   // socket with an operation still pending alive, and the server would never see the close.
@@ -96,7 +117,9 @@ bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
 
 error_code Connection::Open(const std::string& host, int port, Clock::time_point deadline) {
   Close();
-  const HostAddresses found = LookUpUntil(lookup_, host, port, deadline);
+  DeliverMessages();
+  const HostAddresses found =
+      LookUpUntil(lookup_, host, port, deadline, kDeliveryInterval, [this] { DeliverMessages(); });
   if (found.ec) return found.ec;
   if (found.endpoints.empty()) return asio::error::host_not_found;
   auto connected = std::make_shared<Outcome>();
@@ -115,6 +138,7 @@ error_code Connection::Open(const std::string& host, int port, Clock::time_point
 }
 
 error_code Connection::Write(std::string_view bytes, Clock::time_point deadline) {
+  DeliverMessages();
   auto written = std::make_shared<Outcome>();
   asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()), [written](const error_code& ec, std::size_t) {
     written->done = true;
@@ -126,6 +150,7 @@ error_code Connection::Write(std::string_view bytes, Clock::time_point deadline)
 
 error_code Connection::ReadSome(char* data, std::size_t size, Clock::time_point deadline, std::size_t& count) {
   count = 0;
+  DeliverMessages();
   // Most reads find bytes already waiting: take them without a round through the context.
   error_code ec;
   socket_.non_blocking(true, ec);

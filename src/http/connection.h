@@ -1,7 +1,9 @@
 #pragma once
 // One TCP connection whose every operation has a deadline. Beast's and Asio's blocking
 // calls cannot time out, so each operation is started asynchronously and the I/O context
-// is run right here, on the caller's thread, until it completes or its deadline passes.
+// is run right here, on the caller's thread, until it completes or its deadline passes. The
+// context runs in slices, and between them the window's messages are delivered through the
+// command's wait, so the window answers however long the server takes.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -13,6 +15,10 @@
 #include <boost/system/error_code.hpp>
 
 #include "http/http_client.h"
+
+namespace vel {
+class CommandWait;
+}  // namespace vel
 
 namespace vel::http {
 
@@ -33,6 +39,13 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // The longest the window goes without its messages while an operation waits (and while
+  // blocks keep coming: delivering at every block would cost a fast download dearly).
+  static constexpr std::chrono::milliseconds kDeliveryInterval{25};
+
+  // nullptr: the operations wait without delivering anything (tools, tests).
+  void SetCommandWait(CommandWait* wait) { wait_ = wait; }
+
   bool IsOpen() const { return socket_.is_open(); }
   // Looks the host up and connects; asio::error::timed_out once `deadline` has passed.
   // A look-up past its deadline is left behind on its own thread: getaddrinfo cannot be
@@ -48,10 +61,14 @@ class Connection {
  private:
   // Runs the started operation until `done` or the deadline; on the deadline cancels it.
   bool RunUntil(const bool& done, Clock::time_point deadline);
+  // The window's messages, once kDeliveryInterval has passed since they were last delivered.
+  void DeliverMessages();
 
   HostLookup lookup_;
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
+  CommandWait* wait_ = nullptr;
+  Clock::time_point last_delivery_{};
 };
 
 }  // namespace vel::http

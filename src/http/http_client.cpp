@@ -111,6 +111,7 @@ HttpClient::~HttpClient() = default;
 const ProxySettings& HttpClient::Proxy() const { return impl_->proxy; }
 void HttpClient::SetProxy(ProxySettings proxy) { impl_->proxy = std::move(proxy); }
 void HttpClient::SetProgress(ProgressSink* sink) { impl_->progress = sink; }
+void HttpClient::SetCommandWait(CommandWait* wait) { impl_->connection.SetCommandWait(wait); }
 
 std::string HttpClient::GetText(std::string_view url) {
   const ByteBuffer body = impl_->Exchange(url, Impl::Kind::kText);

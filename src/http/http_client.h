@@ -1,5 +1,6 @@
 #pragma once
-// The panel's one HTTP client: blocking GET over HTTP/1.1, used on the window's thread.
+// The panel's one HTTP client: GET over HTTP/1.1 that returns when the answer is in, used on
+// the window's thread (whose messages its waits deliver, see SetCommandWait).
 // It sends a fixed set of header lines, keeps cookies for the run, follows no redirect,
 // keeps one connection open for reuse and reports the body's progress.
 #include <chrono>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "platform/failure.h"
+
+namespace vel {
+class CommandWait;
+}  // namespace vel
 
 namespace vel::http {
 
@@ -90,6 +95,9 @@ class HttpClient {
 
   // nullptr: no progress reports. The sink must outlive the requests.
   void SetProgress(ProgressSink* sink);
+  // Where a request waits for the network, delivering the window's messages meanwhile;
+  // nullptr: it waits without. Must outlive the requests.
+  void SetCommandWait(CommandWait* wait);
 
   // The response body's bytes unchanged; an empty body gives "".
   std::string GetText(std::string_view url);

@@ -109,7 +109,9 @@ std::size_t ResponseParser::on_body_impl(std::string_view body, boost::system::e
 
 void ResponseParser::on_chunk_header_impl(std::uint64_t size, std::string_view, boost::system::error_code&) {
   EndProgress();
-  if (size > 0) BeginProgress(static_cast<std::int64_t>(size));
+  if (size == 0) return;
+  BeginProgress(static_cast<std::int64_t>(size), chunk_begun_);
+  chunk_begun_ = true;
 }
 
 std::size_t ResponseParser::on_chunk_body_impl(std::uint64_t remain, std::string_view body,
@@ -135,11 +137,16 @@ void ResponseParser::Append(std::string_view bytes) {
   transfer_bytes_ += static_cast<std::int64_t>(bytes.size());
 }
 
-void ResponseParser::BeginProgress(std::int64_t total) {
+void ResponseParser::BeginProgress(std::int64_t total, bool next_chunk) {
   reporting_ = true;
   transfer_bytes_ = 0;
   reported_bytes_ = 0;
-  if (progress_) progress_->Begin(total);
+  if (!progress_) return;
+  if (next_chunk) {
+    progress_->BeginNextChunk(total);
+  } else {
+    progress_->Begin(total);
+  }
 }
 
 void ResponseParser::ReportProgress() {

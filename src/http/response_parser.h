@@ -79,7 +79,7 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   void ReserveAnnounced();
   // Room for `needed` bytes in all, so that a body is moved as seldom as possible.
   void Reserve(std::size_t needed);
-  void BeginProgress(std::int64_t total);
+  void BeginProgress(std::int64_t total, bool next_chunk = false);
 
   ByteBuffer* body_;
   ProgressSink* progress_;
@@ -93,6 +93,7 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   std::optional<std::size_t> space_;
   // The transfer being reported: the whole body, or the current chunk.
   bool reporting_ = false;
+  bool chunk_begun_ = false;  // a chunk of this body has been reported
   std::int64_t transfer_bytes_ = 0;
   std::int64_t reported_bytes_ = 0;
 };

@@ -75,6 +75,7 @@ TForm1::TForm1(FormEnvironment environment)
       Client(env_.client != nullptr ? *env_.client : own_client_),
       watch_(env_.watch_clock, env_.time_of_day) {
   Client.SetProgress(&client_progress_);
+  if (env_.command_wait != nullptr) Client.SetCommandWait(env_.command_wait);
 }
 
 void TForm1::FormCreate() {
@@ -114,7 +115,7 @@ void TForm1::LoadConfigurationFields() {
   LoadProxyFields(env_.widgets, Settings());
 }
 
-// The close box is refused like any other command while a program is waited for.
+// The close box is refused like any other command while a command waits.
 bool TForm1::FormCloseQuery() {
   if (env_.launcher.Waiting()) return false;
   const bool can_close = exit_requested_;
@@ -312,6 +313,7 @@ void TForm1::N37Click() {
 // The connection test runs on a client of its own: the window's keeps the proxy the page applied.
 void TForm1::SupportReport1Click() {
   http::HttpClient probe;
+  probe.SetCommandWait(env_.command_wait);
   const std::string& program = env_.program_path;
   const std::size_t slash = program.find_last_of("\\/");
   const std::string text = BuildSupportReport({Settings(), Machine(), env_.services, Routes(), probe,

@@ -15,6 +15,7 @@
 #include "main/status_monitor.h"
 #include "net/progress_to_bar.h"
 #include "net/server_requests.h"
+#include "platform/command_wait.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/launcher.h"
@@ -52,6 +53,7 @@ struct FormEnvironment {
   bool start_hidden = false;          // started with /tray: the window waits for the icon's click
   Workstation* workstation = nullptr;    // none: the support report says it could not ask
   SignatureCheck* signatures = nullptr;  // required by the commands that run what they download
+  CommandWait* command_wait = nullptr;   // delivers the window's messages while a transfer waits
 };
 
 class TForm1 {
@@ -59,10 +61,10 @@ class TForm1 {
   explicit TForm1(FormEnvironment environment);
 
   void FormCreate();
-  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a program is waited for.
+  // Close box, Alt+F4 or "Выход": true lets the window close. Refused while a command waits.
   bool FormCloseQuery();
   // A menu item, button, tray event or timer by its component name ("N23", "BitBtn2", "Timer1").
-  // Names without a command are ignored. While the launcher waits for a program only the timer
+  // Names without a command are ignored. While a command waits (launcher.h: Waiting) only the timer
   // runs and the icon's click brings the window forward; anything else is refused and forgotten.
   void Dispatch(std::string_view component);
   // Whether a checking menu item shows its check mark now; a state that cannot be read is unchecked.

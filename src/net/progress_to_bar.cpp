@@ -5,11 +5,17 @@
 namespace vel::net {
 
 void ProgressToBar::Begin(std::int64_t total) {
+  ShowBar(total);
+  last_repaint_ = now_();
+}
+
+void ProgressToBar::BeginNextChunk(std::int64_t total) { ShowBar(total); }
+
+void ProgressToBar::ShowBar(std::int64_t total) {
   bar_.SetVisible(true);
   bar_.SetRange(total);
   total_ = total;
   shown_ = 0;
-  last_repaint_ = now_();
 }
 
 // The width is asked every time: a bar resized during the transfer redraws its last position at

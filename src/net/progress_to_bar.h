@@ -1,6 +1,7 @@
 #pragma once
-// The client's progress shown on the window's progress bar, the window repainted at once
-// because a transfer blocks its message loop. The bar is given a position only when its picture
+// The client's progress shown on the window's progress bar, the whole window repainted with it:
+// a fast download leaves the window's messages for a slice of time at most (http/connection.h),
+// and the bar must not look stuck meanwhile. The bar is given a position only when its picture
 // changes: a bar a hundred pixels wide shows a download of thousands of blocks in at most a
 // hundred steps, and every position it is given costs a paint.
 #include <chrono>
@@ -21,7 +22,7 @@ class ProgressToBar final : public http::ProgressSink {
   using TimePoint = std::chrono::steady_clock::time_point;
   // Repainting the whole window costs milliseconds (tens under Wine), a block of 32 KiB on a
   // fast line far less: the window is repainted once this long has passed since the transfer
-  // began or was last repainted.
+  // began or was last repainted. The chunks of one chunked body are one transfer for this clock.
   static constexpr std::chrono::milliseconds kRepaintInterval{200};
 
   ProgressToBar(
@@ -30,8 +31,9 @@ class ProgressToBar final : public http::ProgressSink {
       : bar_(bar), window_(window), now_(std::move(now)) {}
 
   void Begin(std::int64_t total) override;  // ClientWorkBegin
-  void Work(std::int64_t count) override;   // ClientWork
-  void End() override;                      // ClientWorkEnd
+  void BeginNextChunk(std::int64_t total) override;
+  void Work(std::int64_t count) override;  // ClientWork
+  void End() override;                     // ClientWorkEnd
 
  private:
   ProgressBar& bar_;
@@ -40,6 +42,8 @@ class ProgressToBar final : public http::ProgressSink {
   TimePoint last_repaint_{};
   std::int64_t total_ = 0;
   std::int64_t shown_ = 0;  // the position the bar was last given
+
+  void ShowBar(std::int64_t total);
 };
 
 }  // namespace vel::net

@@ -34,9 +34,8 @@ class Launcher {
   // Starts the command line in a window of its own (a console for a script) and returns at
   // once, without waiting for it.
   virtual void RunProgram(std::string_view command_line) = 0;
-  // The two waits below are one wait: the window's messages are delivered while the program
-  // runs, so the window repaints and its timer ticks, and Waiting() is true meanwhile so that
-  // the commands can refuse everything else.
+  // The two waits below wait in the panel's one wait (command_wait.h): the window's messages
+  // are delivered while the program runs, and the commands refuse everything else.
 
   // Runs the command line without a window and waits for it, at most `time_limit`; a command
   // still running then is stopped.
@@ -44,7 +43,8 @@ class Launcher {
   // Starts the command line in a window of its own and waits for it to end, with no time
   // bound (a person may be answering it, and it can be cancelled in its own window).
   virtual ProgramExit RunProgramAndWait(std::string_view command_line) = 0;
-  // True while one of the two above waits for its program.
+  // True while a command waits in the panel's one wait: for a program (the two above), and in
+  // the panel itself for a server or the service manager too, since they share that wait.
   virtual bool Waiting() const = 0;
   // The command-line form of a program in the system's own folder (`name` without ".exe"):
   // its full path, quoted. Windows looks in the panel's folder first for a bare name.

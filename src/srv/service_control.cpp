@@ -91,7 +91,7 @@ bool ServiceStop(ServiceManager& scm, std::string_view name) {
   if (reply.status) last_seen = reply.status->state;
   if (reply.accepted) {
     if (const auto status = scm.QueryStatus(service.get())) {
-      last_seen = WaitWhilePending(scm, service.get(), *status, service_state::kStopped).state;
+      last_seen = WaitWhilePending(scm, service.get(), *status, service_state::kStopped, service_state::kRunning).state;
     }
   }
   return last_seen == service_state::kStopped;

@@ -12,10 +12,11 @@ bool IsPending(std::uint32_t state) {
 
 }  // namespace
 
-ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last, std::uint32_t target) {
+ServiceStatus WaitWhilePending(ServiceManager& scm, ScmRawHandle service, ServiceStatus last, std::uint32_t target,
+                               std::optional<std::uint32_t> leaving) {
   using std::chrono::milliseconds;
   const milliseconds deadline = scm.MonotonicNow() + kPendingBound;
-  while (last.state != target && IsPending(last.state)) {
+  while (last.state != target && (IsPending(last.state) || last.state == leaving)) {
     const milliseconds now = scm.MonotonicNow();
     if (now >= deadline) break;
     const std::uint32_t remembered = last.check_point;

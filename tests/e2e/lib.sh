@@ -210,7 +210,7 @@ refreshes() {
 }
 
 # How the stand-in service behaves from its next start on: NAME=MILLISECONDS values of its
-# control key (start_pending_ms, stop_pending_ms, linger_ms, fall_after_ms).
+# control key (start_pending_ms, stop_pending_ms, running_after_stop_ms, linger_ms, fall_after_ms).
 standin_behaviour() {
   local setting
   for setting in "$@"; do

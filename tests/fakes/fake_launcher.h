@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_wait.h"
 #include "platform/launcher.h"
 
 namespace vel::fakes {
@@ -23,6 +24,8 @@ class FakeLauncher : public Launcher {
   // Runs while a waited program "runs", hidden or not, with Waiting() true: lets a test fire
   // events during the wait.
   std::function<void(const std::string& command_line)> while_waiting;
+  // The panel's other waits: as in the panel, Waiting() is true during them too.
+  const CommandWait* command_wait = nullptr;
 
   void OpenInBrowser(std::string_view url) override { opened.emplace_back(url); }
   void RunProgram(std::string_view command_line) override {
@@ -41,7 +44,7 @@ class FakeLauncher : public Launcher {
     Wait(waited.back());
     return exit;
   }
-  bool Waiting() const override { return waiting_; }
+  bool Waiting() const override { return waiting_ || (command_wait != nullptr && command_wait->Waiting()); }
   std::string SystemProgram(std::string_view name) const override {
     return "\"" + std::string(kSystemFolder) + "\\" + std::string(name) + ".exe\"";
   }

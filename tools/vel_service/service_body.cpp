@@ -56,6 +56,8 @@ class StatusReporter {
 StatusReporter g_reporter;
 UniqueHandle g_stop_requested;
 std::atomic<DWORD> g_linger_ms = 0;  // set by the service's thread, waited out by the main one
+// Set before the service reports "running"; read by the control handler.
+std::atomic<bool> g_stop_shows_at_once = true;
 
 constexpr DWORD kStartFailedExitCode = 1;
 constexpr DWORD kFellExitCode = 2;
@@ -64,7 +66,7 @@ DWORD WINAPI HandleControl(DWORD control, DWORD, void*, void*) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
-      g_reporter.Report(SERVICE_STOP_PENDING, 1, kPendingWaitHintMs);
+      if (g_stop_shows_at_once) g_reporter.Report(SERVICE_STOP_PENDING, 1, kPendingWaitHintMs);
       SetEvent(g_stop_requested.get());
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
@@ -103,6 +105,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   g_reporter.Attach(handle);
   const StandInSettings settings = ReadStandInSettings();
   g_linger_ms = settings.linger_ms;
+  g_stop_shows_at_once = settings.running_after_stop_ms == 0;
   g_reporter.StayPending(SERVICE_START_PENDING, 1, settings.start_pending_ms);
 
   if (settings.fail_start) {
@@ -117,6 +120,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     g_reporter.Report(SERVICE_STOPPED, 0, 0, kFellExitCode);
     return;
   }
+  Sleep(settings.running_after_stop_ms);  // still "running", the stop accepted
   g_reporter.StayPending(SERVICE_STOP_PENDING, 2, settings.stop_pending_ms);
   WriteStopValues();
   g_reporter.Report(SERVICE_STOPPED, 0, 0);

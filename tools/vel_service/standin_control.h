@@ -10,6 +10,9 @@ inline constexpr const char* kControlKeyPath = "Software\\VelServiceStandIn";
 inline constexpr const char* kStartPendingMs = "start_pending_ms";
 // REG_DWORD: milliseconds to stay stop pending after the stop control.
 inline constexpr const char* kStopPendingMs = "stop_pending_ms";
+// REG_DWORD: milliseconds the service goes on reporting "running" after it accepted the stop,
+// before it reports "stop pending": a real service's worker finishing its exchange first.
+inline constexpr const char* kRunningAfterStopMs = "running_after_stop_ms";
 // REG_DWORD: non-zero makes the start fail (after the start pending time): stopped, exit code 1.
 inline constexpr const char* kFailStart = "fail_start";
 // REG_DWORD: milliseconds the process lives on after it has reported "stopped", as a real

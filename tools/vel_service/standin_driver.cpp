@@ -42,6 +42,7 @@ void SetStandInBehaviour(const StandInBehaviour& behaviour) {
   if (!key) return;
   WriteDword(key.get(), kStartPendingMs, behaviour.start_pending_ms);
   WriteDword(key.get(), kStopPendingMs, behaviour.stop_pending_ms);
+  WriteDword(key.get(), kRunningAfterStopMs, behaviour.running_after_stop_ms);
   WriteDword(key.get(), kFailStart, behaviour.fail_start ? 1 : 0);
   WriteDword(key.get(), kLingerMs, behaviour.linger_ms);
   WriteDword(key.get(), kFallAfterMs, behaviour.fall_after_ms);

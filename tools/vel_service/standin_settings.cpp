@@ -18,6 +18,7 @@ StandInSettings ReadStandInSettings() {
   if (!key) return settings;
   settings.start_pending_ms = ReadDword(key.get(), kStartPendingMs).value_or(0);
   settings.stop_pending_ms = ReadDword(key.get(), kStopPendingMs).value_or(0);
+  settings.running_after_stop_ms = ReadDword(key.get(), kRunningAfterStopMs).value_or(0);
   settings.fail_start = ReadDword(key.get(), kFailStart).value_or(0) != 0;
   settings.linger_ms = ReadDword(key.get(), kLingerMs).value_or(0);
   settings.fall_after_ms = ReadDword(key.get(), kFallAfterMs).value_or(0);

@@ -9,6 +9,7 @@ namespace vel::standin {
 struct StandInSettings {
   DWORD start_pending_ms = 0;
   DWORD stop_pending_ms = 0;
+  DWORD running_after_stop_ms = 0;
   bool fail_start = false;
   DWORD linger_ms = 0;
   DWORD fall_after_ms = 0;

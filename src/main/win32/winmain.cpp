@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "http/http_client.h"
 #include "main/layout.h"
 #include "main/logon_start.h"
 #include "main/win32/panel.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/form_window.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/logon_tasks.h"
+#include "platform/win32/message_pump.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
@@ -55,8 +57,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     win32::FormWindow window(MainFormLayout());
     win32::SingleInstance::MarkPanelWindow(window.Handle());
     win32::Win32Dialogs dialogs([&window] { return window.Handle(); });
-    const auto services = win32::NewSystemServiceManager();
-    win32::ShellLauncher launcher;
+    // Every wait of a command (a server, the service manager, a program) is this one.
+    win32::MessagePump& pump = win32::MessagePump::OfWindowThread();
+    const auto services = win32::NewSystemServiceManager(pump);
+    win32::ShellLauncher launcher(pump);
     win32::SystemRouteTable route_table;
     win32::TaskSchedulerLogonTasks logon_tasks;
     win32::SystemWorkstation workstation([&window] { return window.Handle(); });
@@ -66,6 +70,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
     environment.logon_tasks = &logon_tasks;
     environment.workstation = &workstation;
     environment.signatures = &signatures;
+    environment.command_wait = &pump;  // the window's client and the report's connection test
     // The one switch the panel reads: the logon task starts it hidden in the notification area.
     environment.start_hidden = logon::HasHiddenStartSwitch(win32::Narrow(command_line != nullptr ? command_line : L""));
     Panel panel(window, std::move(environment));

@@ -1,6 +1,6 @@
 #pragma once
 // The browser through the shell's "open" verb; programs and scripts through WinExec; a program
-// that is waited for through CreateProcess and the one wait in program_wait.cpp.
+// that is waited for through CreateProcess and the panel's one wait (message_pump.h).
 #include <windows.h>
 
 #include <chrono>
@@ -8,18 +8,20 @@
 #include <optional>
 
 #include "platform/launcher.h"
+#include "platform/win32/message_pump.h"
 
 namespace vel::win32 {
 
 class ShellLauncher final : public Launcher {
  public:
+  explicit ShellLauncher(MessagePump& pump = MessagePump::OfWindowThread()) : pump_(pump) {}
   void OpenInBrowser(std::string_view url) override;
   void RunProgram(std::string_view command_line) override;
   // hidden_command.cpp
   CommandOutcome RunHidden(std::string_view command_line, std::chrono::milliseconds time_limit) override;
   // Body in program_wait.cpp.
   ProgramExit RunProgramAndWait(std::string_view command_line) override;
-  bool Waiting() const override { return waits_ > 0; }
+  bool Waiting() const override { return pump_.Waiting(); }
   std::string SystemProgram(std::string_view name) const override;
 
  private:
@@ -30,7 +32,7 @@ class ShellLauncher final : public Launcher {
   WaitEnd WaitFor(HANDLE process, std::optional<std::chrono::milliseconds> limit,
                   const std::function<void()>& poll = {});
 
-  int waits_ = 0;
+  MessagePump& pump_;
   DWORD wait_error_ = 0;
 };
 

@@ -1,7 +1,5 @@
-// The one wait for a program the panel started, as a modal box waits for its answer: the
-// thread's messages are delivered meanwhile, so the window repaints and its timer ticks, and
-// Waiting() tells the commands to refuse everything else. A quit request seen during the wait
-// is handed back to the message loop afterwards.
+// The wait for a program the panel started, in the panel's one wait (message_pump.h): the
+// window's messages are delivered meanwhile and the commands refuse everything else.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,71 +14,27 @@ namespace {
 
 constexpr DWORD kPollMilliseconds = 20;
 
-class HeldQuit {
- public:
-  HeldQuit() = default;
-  HeldQuit(const HeldQuit&) = delete;
-  HeldQuit& operator=(const HeldQuit&) = delete;
-  ~HeldQuit() {
-    if (seen_) PostQuitMessage(static_cast<int>(code_));
-  }
-  void Hold(WPARAM code) {
-    seen_ = true;
-    code_ = code;
-  }
-
- private:
-  bool seen_ = false;
-  WPARAM code_ = 0;
-};
-
-void DeliverWaitingMessages(HeldQuit& quit) {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      quit.Hold(message.wParam);
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-class CountedWait {
- public:
-  explicit CountedWait(int& waits) : waits_(waits) { ++waits_; }
-  CountedWait(const CountedWait&) = delete;
-  CountedWait& operator=(const CountedWait&) = delete;
-  ~CountedWait() { --waits_; }
-
- private:
-  int& waits_;
-};
-
 }  // namespace
 
 ShellLauncher::WaitEnd ShellLauncher::WaitFor(HANDLE process, std::optional<std::chrono::milliseconds> limit,
                                               const std::function<void()>& poll) {
-  const CountedWait counted(waits_);
-  HeldQuit quit;
+  const MessagePump::Scope wait(pump_);
   const ULONGLONG started = GetTickCount64();
   for (;;) {
-    DeliverWaitingMessages(quit);
-    if (poll) poll();
-    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return WaitEnd::kEnded;
-    DWORD timeout = poll ? kPollMilliseconds : INFINITE;
+    DWORD slice = poll ? kPollMilliseconds : INFINITE;
     if (limit) {
       const ULONGLONG elapsed = GetTickCount64() - started;
       const auto allowed = static_cast<ULONGLONG>(limit->count());
       if (elapsed >= allowed) return WaitEnd::kTimeLimit;
-      timeout = static_cast<DWORD>(std::min<ULONGLONG>(timeout, allowed - elapsed));
+      slice = static_cast<DWORD>(std::min<ULONGLONG>(slice, allowed - elapsed));
     }
-    // Messages already in the queue wake it too, not only new ones.
-    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &process, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woken = pump_.WaitFor(process, slice);
     if (woken == WAIT_FAILED) {
       wait_error_ = GetLastError();
       return WaitEnd::kFailed;
     }
+    if (poll) poll();
+    if (woken == WAIT_OBJECT_0) return WaitEnd::kEnded;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win32/message_pump.h"
 #include "platform/win32/service_state_watch.h"
 #include "platform/win32/unicode.h"
 
@@ -25,6 +26,8 @@ bool RefusalCarriesStatus(DWORD error) {
 
 class SystemServiceManager final : public ServiceManager {
  public:
+  explicit SystemServiceManager(MessagePump& pump) : pump_(pump) {}
+
   ScmRawHandle OpenManager(std::uint32_t access) override {
     return Noted(AsRaw(OpenSCManagerW(nullptr, nullptr, access)));
   }
@@ -74,7 +77,8 @@ class SystemServiceManager final : public ServiceManager {
 
   std::unique_ptr<ServiceStateWatch> WatchState(std::string_view name) override { return WatchServiceState(name); }
 
-  void SleepMs(std::uint32_t ms) override { Sleep(ms); }
+  // The start and stop waits rest in the panel's one wait: the window answers meanwhile.
+  void SleepMs(std::uint32_t ms) override { pump_.Rest(std::chrono::milliseconds(ms)); }
 
   std::chrono::milliseconds MonotonicNow() override { return std::chrono::milliseconds(GetTickCount64()); }
 
@@ -87,11 +91,14 @@ class SystemServiceManager final : public ServiceManager {
     return result;
   }
 
+  MessagePump& pump_;
   bool denied_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ServiceManager> NewSystemServiceManager() { return std::make_unique<SystemServiceManager>(); }
+std::unique_ptr<ServiceManager> NewSystemServiceManager(MessagePump& pump) {
+  return std::make_unique<SystemServiceManager>(pump);
+}
 
 }  // namespace vel::win32

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "platform/service_manager.h"
+#include "platform/win32/message_pump.h"
 
 namespace vel::win32 {
 
-std::unique_ptr<ServiceManager> NewSystemServiceManager();
+// Its waits deliver the messages of `pump`'s thread.
+std::unique_ptr<ServiceManager> NewSystemServiceManager(MessagePump& pump = MessagePump::OfWindowThread());
 
 }  // namespace vel::win32

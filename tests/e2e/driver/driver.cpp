@@ -29,6 +29,9 @@
 //   driver waitmemo TEXT TIMEOUT_MS
 //                              waits until a line of the log box holds TEXT, then prints the lines;
 //                              on time-out prints what it read
+//   driver answers DURATION_MS sends WM_NULL to the main window every 100 ms for that long, each
+//                              given 2 s (SMTO_ABORTIFHUNG); prints "LONGEST_MS SENT": the longest
+//                              any took to be answered (2000 for one unanswered) and how many
 //   driver boxes               prints "caption (icon): text" of every dialog box shown (for failure
 //                              reports)
 //   driver hold PID MS PATH    opens PATH as a program's image is held (read, shared for reading
@@ -250,6 +253,25 @@ int PrintProgram(HWND hwnd) {
   return 0;
 }
 
+// How long the window takes to answer a sent message, as Windows measures "not responding".
+int PrintAnswerTimes(HWND hwnd, DWORD duration_ms) {
+  constexpr UINT kGivenMs = 2000;
+  const ULONGLONG start = GetTickCount64();
+  ULONGLONG longest = 0;
+  int sent = 0;
+  while (GetTickCount64() - start < duration_ms) {
+    const ULONGLONG before = GetTickCount64();
+    DWORD_PTR ignored = 0;
+    const bool answered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kGivenMs, &ignored) != 0;
+    const ULONGLONG took = answered ? GetTickCount64() - before : kGivenMs;
+    longest = std::max(longest, took);
+    ++sent;
+    Sleep(100);
+  }
+  PrintUtf8(std::to_wstring(longest) + L" " + std::to_wstring(sent));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -371,6 +393,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"program") return PrintProgram(hwnd);
+  if (command == L"answers") return PrintAnswerTimes(hwnd, timeout);
   if (command == L"status" && argc > 2) return PrintOrFail(vel::e2e::StatusPanelText(hwnd, _wtoi(argv[2])));
   if (command == L"waitstatus" && argc > 4) {
     return WaitForStatus(hwnd, _wtoi(argv[2]), argv[3], static_cast<DWORD>(_wtoi(argv[4])));

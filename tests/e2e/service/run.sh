@@ -41,6 +41,12 @@ sortable() {
   echo "${BASH_REMATCH[3]}${BASH_REMATCH[2]}${BASH_REMATCH[1]}${BASH_REMATCH[4]}${BASH_REMATCH[5]}${BASH_REMATCH[6]}"
 }
 clock_past() { [ "$(date +%Y%m%d%H%M%S)" -gt "$1" ]; }
+# The status refreshes while a stop waits, and a stop still pending reads "Остановлен" too: the
+# stop has ended once the service has written a stop time no older than its start time.
+stop_written() {
+  [ "$(sortable "$(settings_value service_stop)")" -ge "$(sortable "$(settings_value service_start)")" ]
+}
+expect_stop_written() { wait_until 20 stop_written || fail "no stop stamp as new as the start stamp"; }
 
 # One `press` per walk: focusing the window again would close an open menu.
 # "Служба" is the last item but one of "Меню" (above the separator and "Выход").
@@ -51,7 +57,8 @@ log_menu() { press F10 Right Right Right Right Right Down "$@" Return; }
 if [ "$PACE" = slow ]; then fresh_prefix service_slow; else fresh_prefix service; fi
 
 step "no service registered: \"Не установлен\""
-[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}"
+# The slow one also goes on reporting "running" for a while after it accepted a stop.
+[ "$PACE" = quick ] || standin_behaviour "${kSlowStandIn[@]}" running_after_stop_ms=3000
 start_panel
 # Every balloon from here on, once each, as it appears.
 balloons="$VEL_WINEPREFIX/balloons.txt"
@@ -123,6 +130,7 @@ expect_cell 16 "$stopped"
 step "\"Остановить\": \"Остановлен\" and the stop time"
 service_menu Down
 expect_state "Остановлен" 10000
+expect_stop_written
 stopped=$(settings_value service_stop)
 stop_time=$(sortable "$stopped")
 [ "$stop_time" -ge "$start_time" ] || fail "stop stamp '$stopped' is older than the start '$started'"
@@ -142,6 +150,7 @@ step "the service falls on its own a while after a start from outside: one ballo
 standin_behaviour fall_after_ms=6000
 service_menu Down
 expect_state "Остановлен" 15000
+expect_stop_written
 wine_run net start vizazozora >/dev/null 2>&1 || fail "the stand-in did not start from outside"
 expect_state "Работает" 5000
 expect_state "Остановлен" 15000

@@ -13,6 +13,7 @@
 
 #include "http/connection.h"
 #include "http/http_client.h"
+#include "platform/command_wait.h"
 #include "platform/text.h"
 #include "progress_recorder.h"
 #include "support/test_server.h"
@@ -503,6 +504,86 @@ TEST(Transport, AStuckLookUpHoldsUpNeitherTheNextRequestNorTheEnd) {
   guard.join();
   EXPECT_FALSE(had_to_release);
   stuck->Set();
+}
+
+// Notes when the window's messages were let in, and how long the longest stretch without went.
+class RecordingWait : public CommandWait {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void DeliverMessages() override {
+    const auto now = Clock::now();
+    longest = std::max(longest, now - last);
+    last = now;
+    ++deliveries;
+  }
+  bool Waiting() const override { return false; }
+  // From the last delivery to now: the stretch the exchange ended with.
+  void Close() { DeliverMessages(); }
+  Clock::time_point last = Clock::now();
+  Clock::duration longest{};
+  int deliveries = 0;
+};
+
+// Every part of an exchange that waits lets the window's messages in, however long it lasts.
+TEST(Waits, EveryPartOfAnExchangeLetsTheWindowsMessagesIn) {
+  constexpr auto kSlow = 800ms;
+  const std::string body(40, 'z');
+  struct Row {
+    const char* name;
+    bool slow_lookup;
+    TestServer::Script script;
+    bool download;
+    std::string outcome;
+  } rows[] = {
+      {"a slow name look-up", true, AnswerEach(Answer("HTTP/1.1 200 OK", "ok")), false, "ok"},
+      {"a server slow to answer", false,
+       [&](ServerConnection& c, int) {
+         c.ReadRequest();
+         ServerConnection::Pause(kSlow);
+         c.Send(Answer("HTTP/1.1 200 OK", "ok"));
+         c.WaitForClose();
+       },
+       false, "ok"},
+      {"a download that trickles in", false,
+       [&](ServerConnection& c, int) {
+         c.ReadRequest();
+         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n");
+         for (const char byte : body) {
+           c.Send(std::string(1, byte));
+           ServerConnection::Pause(kSlow / 40);
+         }
+         c.WaitForClose();
+       },
+       true, body},
+      {"a server silent past the idle time-out: the deadline stands", false,
+       [](ServerConnection& c, int) {
+         c.ReadRequest();
+         c.WaitForClose();
+       },
+       true, "Socket Error # 10060\r\nConnection timed out."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestServer server(row.script);
+    const auto port = static_cast<unsigned short>(server.Port());
+    const bool slow_lookup = row.slow_lookup;
+    const HostLookup lookup = [port, slow_lookup, kSlow](const std::string&, int) {
+      if (slow_lookup) std::this_thread::sleep_for(kSlow);
+      HostAddresses found;
+      found.endpoints.emplace_back(boost::asio::ip::make_address("127.0.0.1"), port);
+      return found;
+    };
+    HttpClient client({10000ms, 2 * kSlow, 10000ms}, lookup);
+    RecordingWait wait;
+    client.SetCommandWait(&wait);
+    const auto began = RecordingWait::Clock::now();
+    EXPECT_EQ(BodyOrFailure(client, "http://endpoint.example/t", row.download), row.outcome);
+    wait.Close();
+    EXPECT_LT(RecordingWait::Clock::now() - began, kSlow * 4);
+    EXPECT_GE(wait.deliveries, 10);
+    // The delivery interval, and room for a slow build; far below the wait itself.
+    EXPECT_LT(wait.longest, 250ms);
+  }
 }
 
 // A text answer is a few bytes: a server that trickles it in must not hold the window for

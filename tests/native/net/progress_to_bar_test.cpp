@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "http/http_client.h"
 #include "platform/widgets.h"
+#include "support/test_server.h"
 
 namespace vel::net {
 namespace {
@@ -252,6 +255,31 @@ TEST(ProgressToBar, PositionsWithinOnePixelStillRepaintTheWindowOncePerInterval)
   progress.Work(2);
   EXPECT_TRUE(bar.given.empty());
   EXPECT_THAT(rig.log, ElementsAre("repaint"));
+}
+
+// A chunked body is one begin, work and end per chunk, but still one download: the window must be
+// repainted through it as through a body with a Content-Length, however close the chunks come.
+TEST(ProgressToBar, AChunkedDownloadRepaintsTheWindowAsOneTransfer) {
+  constexpr int kChunks = 20;
+  constexpr auto kStep = std::chrono::milliseconds(60);  // between any two of the adapter's looks at the clock
+  testing::TestServer server([](testing::ServerConnection& c, int) {
+    c.ReadRequest();
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < kChunks; ++i) answer += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    c.Send(answer + "0\r\n\r\n");
+    c.WaitForClose();
+  });
+  std::vector<std::string> log;
+  FakeBar bar(log);
+  std::vector<std::string> repaints;
+  FakeWindow window(repaints);
+  ProgressToBar::TimePoint now{};
+  ProgressToBar progress(bar, window, [&] { return now += kStep; });
+  http::HttpClient client;
+  client.SetProgress(&progress);
+  ASSERT_EQ(client.GetText(server.Url() + "/c").size(), 1000u * kChunks);
+  ASSERT_EQ(std::count(log.begin(), log.end(), "show"), kChunks);  // the bar still follows each chunk
+  EXPECT_GE(static_cast<int>(repaints.size()), kChunks * kStep / ProgressToBar::kRepaintInterval - 1);
 }
 
 }  // namespace

@@ -59,6 +59,26 @@ TEST(PendingWait, GivesUpOnAServiceThatNeverFinishes) {
   }
 }
 
+// A stop the service accepted but never acts on: "running" is waited out only up to the bound.
+TEST(PendingWait, AnAcceptedStopStillRunningIsGivenUpAtTheBound) {
+  ScriptedServiceManager scm;
+  scm.control_reply = {true, Status(st::kRunning)};
+  scm.statuses = {Status(st::kRunning)};
+  const milliseconds started = scm.now;
+  EXPECT_FALSE(ServiceStop(scm, "VizAzozora"));
+  EXPECT_GE(scm.now - started, kPendingBound);
+  EXPECT_LT(scm.now - started, kPendingBound + kMinPollInterval);
+  EXPECT_EQ(scm.open_handles, 0);
+}
+
+// Only the stop waits out "running": a start that finds the service stopped again ends at once.
+TEST(PendingWait, AStartThatFindsTheServiceStoppedEndsAtOnce) {
+  ScriptedServiceManager scm;
+  scm.statuses = {Status(st::kStopped)};
+  EXPECT_FALSE(ServiceStart(scm, "vizazozora"));
+  EXPECT_TRUE(scm.sleeps.empty());
+}
+
 TEST(PendingWait, ResultIsTheLastStateSeenWhenGivingUp) {
   ScriptedServiceManager scm;
   scm.status_at = [](std::size_t n) {
