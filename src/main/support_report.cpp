@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "service/contract.h"
+#include "service/download_trust.h"
 #include "settings/value_names.h"
 #include "srv/service_control.h"
 
@@ -106,6 +107,21 @@ std::string Dotted(std::uint32_t address) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+// The service program's signer as the Authenticode check judges the file.
+std::string PublisherText(SignatureCheck* check, std::string_view program) {
+  if (check == nullptr) return "подпись не проверяется";
+  const Signature signature = check->Of(program);
+  switch (signature.state) {
+    case Signature::State::kTrusted:
+      return service::PublisherName(signature);
+    case Signature::State::kNone:
+      return "программа не подписана";
+    case Signature::State::kBroken:
+      break;
+  }
+  return "подпись недействительна: " + signature.problem;
+}
+
 void PanelPart(ReportText& report, const SupportReportSources& s) {
   report.Heading("Панель и Windows");
   report.Line("Время отчёта", [&] { return DateTimeText(s.workstation.Now()); });
@@ -144,18 +160,10 @@ void ServicePart(ReportText& report, const SupportReportSources& s) {
   });
   report.Line("Размер", facts ? std::to_string(facts->size) + " байт" : facts_answer);
   report.Line("Изменена", facts ? DateTimeText(facts->modified) : facts_answer);
-  report.Line("Издатель", [&] {
-    const ProgramSignature signature = s.workstation.SignatureOf(program);
-    switch (signature.kind) {
-      case ProgramSignature::Kind::kSigned:
-        return signature.publisher;
-      case ProgramSignature::Kind::kUnsigned:
-        return std::string("программа не подписана");
-      case ProgramSignature::Kind::kNotChecked:
-        break;
-    }
-    return std::string("подпись не проверяется");
-  });
+  // A program that cannot be read has no signature to tell of: the same answer as its size.
+  report.Line("Издатель", facts || s.signatures == nullptr
+                              ? ReportText::Answer([&] { return PublisherText(s.signatures, program); })
+                              : facts_answer);
 }
 
 // By the row's number, as the status monitor writes them.

@@ -9,6 +9,7 @@
 #include "http/http_client.h"
 #include "platform/route_table.h"
 #include "platform/service_manager.h"
+#include "platform/signature.h"
 #include "platform/workstation.h"
 #include "settings/settings_key.h"
 
@@ -31,6 +32,8 @@ struct SupportReportSources {
   http::HttpClient& client;
   std::string panel_folder;
   std::string service_state;  // as status bar panel 1 shows it
+  // Judges the service program's signature; none: the report says it was not checked.
+  SignatureCheck* signatures = nullptr;
 };
 
 // Stands in where nobody can ask Windows: every answer is that there is none.

@@ -316,9 +316,10 @@ void TForm1::SupportReport1Click() {
   probe.SetCommandWait(env_.command_wait);
   const std::string& program = env_.program_path;
   const std::size_t slash = program.find_last_of("\\/");
-  const std::string text = BuildSupportReport({Settings(), Machine(), env_.services, Routes(), probe,
-                                               slash == std::string::npos ? std::string() : program.substr(0, slash),
-                                               env_.widgets.Status().PanelText(status_panel::kServiceState)});
+  const std::string text =
+      BuildSupportReport({Settings(), Machine(), env_.services, Routes(), probe,
+                          slash == std::string::npos ? std::string() : program.substr(0, slash),
+                          env_.widgets.Status().PanelText(status_panel::kServiceState), env_.signatures});
   const std::string path = WriteSupportReport(text);
   const bool copied = Machine().PutOnClipboard(text);
   env_.launcher.OpenInBrowser(path);  // the shell's "open" of a .txt: the text editor

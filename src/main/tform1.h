@@ -51,9 +51,11 @@ struct FormEnvironment {
   net::RandomDraw draw_cache_buster = net::ClockSeededDraw;  // each download's, in its caller's range
   LogonTasks* logon_tasks = nullptr;  // the Task Scheduler; required by "Запускать при входе в Windows"
   bool start_hidden = false;          // started with /tray: the window waits for the icon's click
-  Workstation* workstation = nullptr;    // none: the support report says it could not ask
-  SignatureCheck* signatures = nullptr;  // required by the commands that run what they download
-  CommandWait* command_wait = nullptr;   // delivers the window's messages while a transfer waits
+  Workstation* workstation = nullptr;  // none: the support report says it could not ask
+  // Required by the commands that run what they download; the support report names the
+  // service program's signer by it.
+  SignatureCheck* signatures = nullptr;
+  CommandWait* command_wait = nullptr;  // delivers the window's messages while a transfer waits
 };
 
 class TForm1 {

@@ -1,8 +1,8 @@
 #pragma once
 // The computer the panel runs on, as the support report tells of it: the clock, Windows, the
-// panel's rights, a program file's size, time and signer, and the clipboard. Every question
-// that the system will not answer throws a Failure with its reason, which the report prints
-// in the answer's place.
+// panel's rights, a program file's size and time, and the clipboard. Every question that the
+// system will not answer throws a Failure with its reason, which the report prints in the
+// answer's place. Who signed a program is SignatureCheck's question (platform/signature.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,13 +21,6 @@ struct FileFacts {
   LocalDateTime modified;
 };
 
-// Who signed a program file, as far as anybody looked.
-struct ProgramSignature {
-  enum class Kind { kNotChecked, kUnsigned, kSigned };
-  Kind kind = Kind::kNotChecked;
-  std::string publisher;  // kSigned: the signer's name
-};
-
 class Workstation {
  public:
   virtual ~Workstation() = default;
@@ -37,8 +30,6 @@ class Workstation {
   // Whether the panel's process holds administrator rights (elevated, where that applies).
   virtual bool RunsAsAdministrator() = 0;
   virtual FileFacts FileFactsOf(std::string_view path) = 0;
-  // Not checked until a signature check is wired in here.
-  virtual ProgramSignature SignatureOf(std::string_view /*path*/) { return {}; }
   // Unicode text for any program to paste; false when the clipboard could not be had.
   virtual bool PutOnClipboard(std::string_view text) = 0;
 };

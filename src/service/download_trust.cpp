@@ -10,12 +10,6 @@ namespace {
 
 using State = Signature::State;
 
-std::string NameToShow(const Signature& signature) {
-  if (!signature.name.empty()) return signature.name;
-  if (!signature.subject.empty()) return signature.subject;
-  return std::string(kUnknownPublisher);
-}
-
 bool Signed(const Signature& signature) { return signature.state != State::kNone; }
 
 std::filesystem::path PathOf(std::string_view utf8) {
@@ -40,6 +34,12 @@ Signature Accept(SignatureCheck& check, std::string_view file_name, const Refusa
 
 }  // namespace
 
+std::string PublisherName(const Signature& signature) {
+  if (!signature.name.empty()) return signature.name;
+  if (!signature.subject.empty()) return signature.subject;
+  return std::string(kUnknownPublisher);
+}
+
 Signature SignatureOfExisting(SignatureCheck& check, std::string_view file_name) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(PathOf(file_name), error)) return {};
@@ -51,7 +51,7 @@ std::string SignatureLine(const Signature& found) {
     case State::kNone:
       return std::string(kFoundUnsigned);
     case State::kTrusted:
-      return FormatWithArg(kFoundPublisher, NameToShow(found));
+      return FormatWithArg(kFoundPublisher, PublisherName(found));
     case State::kBroken:
       break;
   }
@@ -64,7 +64,7 @@ std::optional<std::string> ProgramRefusal(const Signature& found, const std::vec
     // An unreadable subject matches nothing: a signed panel is never taken for an unsigned one.
     const bool same =
         found.state == State::kTrusted && !reference.subject.empty() && found.subject == reference.subject;
-    if (!same) return FormatWithArg(kExpectedPublisher, NameToShow(reference)) + "\r\n" + SignatureLine(found);
+    if (!same) return FormatWithArg(kExpectedPublisher, PublisherName(reference)) + "\r\n" + SignatureLine(found);
   }
   return std::nullopt;
 }

@@ -38,6 +38,9 @@ std::optional<std::string> ProgramRefusal(const Signature& found, const std::vec
 // Why `found`, a third party's package, may not be run under a panel signed as `panel`.
 std::optional<std::string> PackageRefusal(const Signature& found, const Signature& panel);
 
+// The signer to show: the certificate's common name, else its subject, else kUnknownPublisher.
+std::string PublisherName(const Signature& signature);
+
 // The line the update's confirmation gains: who signed the new file, or that nobody did.
 std::string SignatureLine(const Signature& found);
 

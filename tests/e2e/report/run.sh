@@ -63,7 +63,7 @@ for secret in "$kPassword" "$kProxyPassword"; do
   ! grep -qF "$secret" "$report" || fail "the report carries the password '$secret'"
 done
 for line in "Пароль: ********" "Пароль proxy: ********" "Код клиента: 4711" "Состояние: Остановлен" \
-  "Тип запуска: вручную" "вход с паролем ********" 'Папка панели: C:\clinic'; do
+  "Тип запуска: вручную" "Издатель: программа не подписана" "вход с паролем ********" 'Папка панели: C:\clinic'; do
   grep -qF "$line" "$report" || fail "no line '$line' in the report: $(cat "$report")"
 done
 panel_running || fail "the panel ended"

@@ -14,6 +14,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_launcher.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_signatures.h"
 #include "fakes/fake_widgets.h"
 #include "fakes/scripted_service_manager.h"
 #include "http/connection.h"
@@ -30,6 +31,7 @@ using namespace std::chrono_literals;
 constexpr const char* kKey = "Software\\VelServer\\";
 constexpr const char* kPassword = "Секрет#42";
 constexpr const char* kProxyPassword = "pr0xy pass";
+constexpr const char* kProgram = "C:\\clinic\\vel_service.exe";
 
 class FakeWorkstation final : public Workstation {
  public:
@@ -43,9 +45,6 @@ class FakeWorkstation final : public Workstation {
   FileFacts FileFactsOf(std::string_view path) override {
     facts_asked.emplace_back(path);
     return Answer(FileFacts{123456, {2026, 2, 1, 3, 4, 5}});
-  }
-  ProgramSignature SignatureOf(std::string_view) override {
-    return Answer(ProgramSignature{ProgramSignature::Kind::kSigned, "ООО «Клиника»"});
   }
   bool PutOnClipboard(std::string_view text) override {
     clipboard.emplace_back(text);
@@ -111,7 +110,7 @@ class SupportReportTest : public ::testing::Test {
  protected:
   std::string Build(http::HttpClient& client, const std::string& state) {
     SettingsKey settings(registry, kKey);
-    return BuildSupportReport({settings, workstation, services, routes, client, "C:\\clinic", state});
+    return BuildSupportReport({settings, workstation, services, routes, client, "C:\\clinic", state, check});
   }
   std::string Expected(const char* name) { return ReadFile(std::filesystem::path(VEL_SUPPORT_REPORT_DIR) / name); }
   void Set(const char* name, const std::string& text) { registry.SetString(kKey, name, text); }
@@ -120,6 +119,8 @@ class SupportReportTest : public ::testing::Test {
   FakeWorkstation workstation;
   vel::testing::ScriptedServiceManager services;
   FakeRoutes routes;
+  fakes::FakeSignatureCheck signatures;
+  SignatureCheck* check = &signatures;
 };
 
 std::string NumberedLines(int count) {
@@ -155,6 +156,7 @@ TEST_F(SupportReportTest, KnownValuesGiveTheExpectedReportWithoutAnyPassword) {
   }
   registry.keys[kKey]["log_sql"] = {reg_type::kDword, std::string("\x01\x00\x00\x00", 4)};
   services.config = ServiceConfig{service_start::kAuto, "\"C:\\clinic\\vel_service.exe\" /service"};
+  signatures.by_name[kProgram] = fakes::SignedBy("ООО «Клиника»");
   routes.table = std::vector<Ipv4Route>{{0x0A000000, 0xFF000000, 0}, {kVpnNetworkNumber, kVpnMaskNumber, 0x0A000001}};
   // The server plays the saved proxy, which lets the ping through only with its credentials.
   vel::testing::TestServer proxy([](vel::testing::ServerConnection& c, int) {
@@ -171,7 +173,8 @@ TEST_F(SupportReportTest, KnownValuesGiveTheExpectedReportWithoutAnyPassword) {
   EXPECT_EQ(WithLf(report), Expected("known_values.txt"));
   EXPECT_TRUE(OnlyCrLf(report));
   ExpectNoSecret(report, {kPassword, kProxyPassword});
-  EXPECT_EQ(workstation.facts_asked, (std::vector<std::string>{"C:\\clinic\\vel_service.exe"}));
+  EXPECT_EQ(workstation.facts_asked, (std::vector<std::string>{kProgram}));
+  EXPECT_EQ(signatures.asked, (std::vector<std::string>{kProgram}));
   const auto requests = proxy.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].rfind("GET http://127.0.0.1:18080/velic/server.php?mode=ping HTTP/1.1\r\n", 0), 0u);
@@ -212,6 +215,44 @@ TEST_F(SupportReportTest, WithoutTheManagersAnswerEachServiceLineSaysWhy) {
       EXPECT_NE(report.find(std::string(label) + ": " + row.why + "\r\n"), std::string::npos) << label;
     }
     EXPECT_TRUE(workstation.facts_asked.empty());
+    EXPECT_TRUE(signatures.asked.empty());
+  }
+}
+
+// "Издатель" as the Authenticode check judged the service's program; a program that cannot be
+// read answers as its size does, and without a check nothing is claimed.
+TEST_F(SupportReportTest, ThePublisherLineSaysWhatTheCheckFound) {
+  http::HttpClient client({2000ms, 2000ms, 300ms}, To(vel::testing::TestServer::UnusedPort()));
+  services.config = ServiceConfig{service_start::kAuto, std::string("\"") + kProgram + "\" /service"};
+  using State = Signature::State;
+  struct Row {
+    const char* name;
+    Signature signature;
+    bool checked;
+    bool program_readable;
+    const char* line;
+  } rows[] = {
+      {"trusted", fakes::SignedBy("ООО «Клиника»"), true, true, "ООО «Клиника»"},
+      {"trusted without a common name", {State::kTrusted, "O=Клиника, C=RU", "", ""}, true, true, "O=Клиника, C=RU"},
+      {"unsigned", {}, true, true, "программа не подписана"},
+      {"broken",
+       {State::kBroken, "CN=ООО «Клиника»", "ООО «Клиника»", "The digital signature is invalid. (0x80096010)"},
+       true,
+       true,
+       "подпись недействительна: The digital signature is invalid. (0x80096010)"},
+      {"no check", fakes::SignedBy("ООО «Клиника»"), false, true, "подпись не проверяется"},
+      {"the program cannot be read", fakes::SignedBy("ООО «Клиника»"), true, false,
+       "(не удалось узнать: Отказано в доступе)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    signatures.by_name[kProgram] = row.signature;
+    signatures.asked.clear();
+    check = row.checked ? &signatures : nullptr;
+    workstation.refuses = !row.program_readable;
+    const std::string report = Build(client, "Работает");
+    EXPECT_NE(report.find(std::string("\r\nИздатель: ") + row.line + "\r\n"), std::string::npos) << report;
+    EXPECT_EQ(signatures.asked.size(), row.checked && row.program_readable ? 1u : 0u);
   }
 }
 
@@ -262,6 +303,7 @@ class SupportReportCommandTest : public vel::testing::InFreshWorkingDirectory {
     if (!form_) {
       FormEnvironment environment{registry, dialogs, widgets, services, launcher, "C:\\clinic\\vel_client.exe"};
       environment.workstation = &workstation;
+      environment.signatures = &signatures;
       environment.client = &window_client;
       form_ = std::make_unique<TForm1>(std::move(environment));
       form_->FormCreate();
@@ -276,6 +318,7 @@ class SupportReportCommandTest : public vel::testing::InFreshWorkingDirectory {
   vel::testing::ScriptedServiceManager services;
   fakes::FakeLauncher launcher;
   FakeWorkstation workstation;
+  fakes::FakeSignatureCheck signatures;
   http::HttpClient window_client{{2000ms, 2000ms, 300ms}};
 
  private:
@@ -284,6 +327,7 @@ class SupportReportCommandTest : public vel::testing::InFreshWorkingDirectory {
 
 TEST_F(SupportReportCommandTest, WritesCopiesOpensAndNamesTheFile) {
   registry.SetString(kKey, "pass", kPassword);
+  services.config = ServiceConfig{service_start::kAuto, kProgram};
   Form().Dispatch("SupportReport1");
   const std::string path = FullPathOf(kSupportReportFile);
   const std::string bytes = Contents(kSupportReportFile);
@@ -291,6 +335,8 @@ TEST_F(SupportReportCommandTest, WritesCopiesOpensAndNamesTheFile) {
   ASSERT_EQ(workstation.clipboard.size(), 1u);
   EXPECT_EQ(bytes.substr(3), workstation.clipboard[0]);
   EXPECT_NE(bytes.find("Пароль: ********\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Издатель: программа не подписана\r\n"), std::string::npos);  // the window's check
+  EXPECT_EQ(signatures.asked, (std::vector<std::string>{kProgram}));
   ExpectNoSecret(bytes, {kPassword});
   EXPECT_EQ(launcher.opened, (std::vector<std::string>{path}));
   EXPECT_EQ(dialogs.shown,

@@ -1,6 +1,7 @@
 // The support report from the real registry, service control manager (the stand-in service
 // installed), route table, Windows and clipboard, written and read back: the byte order mark,
-// UTF-8, CR LF only, the stand-in's own program and start type, and no password anywhere.
+// UTF-8, CR LF only, the stand-in's own program, start type and (no) signer, and no password
+// anywhere.
 #include "main/support_report.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/route_table.h"
 #include "platform/win32/service_manager.h"
+#include "platform/win32/signature_check.h"
 #include "platform/win32/unicode.h"
 #include "platform/win32/workstation.h"
 #include "settings/value_names.h"
@@ -95,13 +97,15 @@ class SupportReportWindowsTest : public testing::InFreshWorkingDirectory {
                                      static_cast<unsigned short>(testing::TestServer::UnusedPort()));
       return nowhere;
     });
-    return BuildSupportReport({settings, workstation, *services, routes, client, "C:\\clinic", "Остановлен"});
+    return BuildSupportReport(
+        {settings, workstation, *services, routes, client, "C:\\clinic", "Остановлен", &signatures});
   }
 
   win32::Win32Registry registry;
   std::unique_ptr<ServiceManager> services = win32::NewSystemServiceManager();
   win32::SystemRouteTable routes;
   win32::SystemWorkstation workstation{[] { return HWND{}; }};
+  win32::AuthenticodeCheck signatures;
 };
 
 TEST_F(SupportReportWindowsTest, WrittenFromTheRealSystemReadsBackAsUtf8WithCrLfAndNoPassword) {
@@ -135,6 +139,7 @@ TEST_F(SupportReportWindowsTest, WrittenFromTheRealSystemReadsBackAsUtf8WithCrLf
   EXPECT_NE(body.find("Тип запуска: вручную\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("Программа: " + program + "\r\n"), std::string::npos) << body;
   EXPECT_NE(body.find("Размер: " + std::to_string(facts.nFileSizeLow) + " байт\r\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("Издатель: программа не подписана\r\n"), std::string::npos) << body;  // built here, unsigned
   EXPECT_NE(body.find("Windows: Windows "), std::string::npos) << body;
   EXPECT_NE(body.find("Права администратора: да\r\n"), std::string::npos) << body;  // Wine's user is one
   EXPECT_NE(body.find("Ключ настроек HKLM\\Software\\VelServer: открыт для записи\r\n"), std::string::npos);
