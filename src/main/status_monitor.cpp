@@ -23,6 +23,11 @@ void StatusMonitor::Refresh() {
   ShowOneOffMessage();
 }
 
+void StatusMonitor::RefreshAfterServiceCommand() {
+  service_query_.Forget();
+  Refresh();
+}
+
 const std::string& StatusMonitor::KeyValue::Text() const {
   if (failure) std::rethrow_exception(failure);
   return text;

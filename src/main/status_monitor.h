@@ -52,6 +52,8 @@ class StatusMonitor {
       : settings_(settings), widgets_(widgets), sources_(std::move(sources)) {}
 
   void Refresh();
+  // The refresh after the panel's own command on the service: its state is asked afresh.
+  void RefreshAfterServiceCommand();
   std::uint32_t ServiceState();
 
  private:

@@ -221,17 +221,17 @@ void TForm1::N13Click() {
 void TForm1::Norla1Click() { OpenPublicBookingPage(env_.launcher, env_.widgets.Field(component::kEdit1).Text()); }
 
 void TForm1::N4Click() {
-  srv::StartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+  srv::StartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatusAfterServiceCommand(); });
 }
 
 void TForm1::N5Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
-  srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+  srv::StopFromMenu(env_.services, env_.dialogs, [this] { RefreshStatusAfterServiceCommand(); });
 }
 
 void TForm1::N6Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kWithCommand);
-  srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatus(); });
+  srv::RestartFromMenu(env_.services, env_.dialogs, [this] { RefreshStatusAfterServiceCommand(); });
 }
 
 void TForm1::SpeedButton1Click() {
@@ -289,12 +289,13 @@ LogonTasks& TForm1::Tasks() {
 
 void TForm1::N8Click() {
   service::InstallService(
-      Client, env_.launcher, env_.dialogs, Trust(), [this] { RefreshStatus(); }, env_.draw_cache_buster);
+      Client, env_.launcher, env_.dialogs, Trust(), [this] { RefreshStatusAfterServiceCommand(); },
+      env_.draw_cache_buster);
 }
 
 void TForm1::N10Click() {
   const ServiceWatch::OwnCommand own(watch_, ServiceWatch::Settles::kUninstalled);
-  service::RemoveService(env_.launcher, [this] { RefreshStatus(); });
+  service::RemoveService(env_.launcher, [this] { RefreshStatusAfterServiceCommand(); });
 }
 
 void TForm1::N36Click() {
@@ -330,6 +331,10 @@ Workstation& TForm1::Machine() { return env_.workstation != nullptr ? *env_.work
 
 void TForm1::RefreshStatus() {
   if (status_) status_->Refresh();
+}
+
+void TForm1::RefreshStatusAfterServiceCommand() {
+  if (status_) status_->RefreshAfterServiceCommand();
 }
 
 }  // namespace vel

@@ -127,6 +127,7 @@ class TForm1 {
   void RequestExit();
   void ShowProgramPath();
   void RefreshStatus();
+  void RefreshStatusAfterServiceCommand();
   RouteTable& Routes();
   Workstation& Machine();
   service::DownloadTrust Trust() const;

@@ -26,6 +26,13 @@ class ServiceStateQuery {
  public:
   ServiceStateQuery(ServiceManager& scm, std::string_view name) : scm_(scm), name_(name) {}
   std::uint32_t State();
+  // The next State() asks the manager, not the watch: after a command that moved the service, a
+  // change the watch was never told of (seen under Wine while a stop is pending) does not stay
+  // on screen.
+  void Forget() {
+    watch_.reset();
+    unwatchable_state_ = 0;
+  }
 
  private:
   std::uint32_t Ask();

@@ -126,17 +126,18 @@ expect_state "Остановлен" 15000
 if shown=$(driver info 1000 2>/dev/null); then fail "the stop says '$shown'"; fi
 on_status_page || fail "\"Авторизация\" chosen during the stop ran"
 
+# The newer panel is downloaded before the question, which names its publisher.
 step "the panel's own update: a slow version request, then a slow download"
 press F10 Down Down Down Return
 begin_wait
 expect_refresh "версия"
 choose_authorization
 expect_answers "version request"
-asked=$(ask msgbox "Новая версия" 15000)
-[ "$asked" = "Доступна новая версия. Установить?" ] || fail "the question is '$asked'"
 begin_wait
 expect_refresh "загрузка"
 expect_answers "panel download"
-driver hidden 30000 || { driver boxes >&2; fail "the window did not hide after the download"; }
+asked=$(ask msgbox "Новая версия" 15000)
+[ "$asked" = $'Доступна новая версия. Установить?\r\nФайл не подписан' ] || fail "the question is '$asked'"
+driver hidden 30000 || { driver boxes >&2; fail "the window did not hide after OK"; }
 [ "$(grep -c '^files /upload/vel_client.exe?' "$requests")" = 1 ] || fail "the panel was not downloaded once"
 echo "waits end-to-end: all steps passed"

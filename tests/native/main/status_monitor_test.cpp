@@ -435,6 +435,26 @@ TEST_F(WatchedKeyTest, AQuietTickWithTheServiceWatchedAsksOnlyForTheDisplayName)
   EXPECT_EQ(services.open_watches, 0);
 }
 
+// A change the watch was never told of lasts on a tick, but not past the panel's own command on
+// the service: the refresh after it asks the manager, and a stopped service is not watched.
+TEST_F(WatchedKeyTest, TheRefreshAfterAServiceCommandAsksTheManagerNotTheWatch) {
+  services.watchable = true;
+  services.watched_state = service_state::kRunning;
+  services.statuses = {testing::Status(service_state::kRunning)};
+  Monitor().Refresh();
+  ASSERT_EQ(services.open_watches, 1);
+  services.statuses = {testing::Status(service_state::kStopped)};  // the watch missed the stop
+  Monitor().Refresh();
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  Monitor().RefreshAfterServiceCommand();
+  EXPECT_EQ(widgets.status.PanelText(1), "Остановлен");
+  EXPECT_EQ(services.open_watches, 0);
+  services.statuses = {testing::Status(service_state::kRunning)};
+  Monitor().RefreshAfterServiceCommand();
+  EXPECT_EQ(widgets.status.PanelText(1), "Работает");
+  EXPECT_EQ(services.open_watches, 1);  // watched again once it runs
+}
+
 // The manager's handle is kept between ticks, the service's is not: a quiet tick opens the
 // service, asks and closes it; a service removed and installed again in the manager shows at once.
 TEST_F(WatchedKeyTest, AQuietTickAsksTheManagerOnItsKeptHandle) {
