@@ -12,12 +12,12 @@ constexpr const char* kTrayHint = "Запись через интернет";
 
 std::vector<win32::PopupMenuItem> TrayMenuItems(TForm1& form) {
   std::vector<win32::PopupMenuItem> items;
-  for (const MenuSpec& spec : TrayMenuLayout()) {
-    const std::string name = spec.name;
-    win32::PopupMenuItem& item = items.emplace_back(win32::PopupMenuItem{name, spec.caption, nullptr});
+  for (const MenuSpec& entry : TrayMenuLayout()) {
+    const std::string name = entry.name;
+    win32::PopupMenuItem& item = items.emplace_back(win32::PopupMenuItem{name, entry.caption, nullptr});
     if (item.caption == "-") continue;
     item.OnClick = [&form, name] { form.Dispatch(name); };
-    if (spec.checks) item.checked = [&form, name] { return form.Checked(name); };
+    if (entry.checks) item.checked = [&form, name] { return form.Checked(name); };
   }
   return items;
 }
