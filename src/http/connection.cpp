@@ -93,13 +93,18 @@ void Connection::DeliverMessages() {
 
 bool Connection::RunUntil(const bool& done, Clock::time_point deadline) {
   io_.restart();
+  bool handed_over = false;  // the window's messages had the thread at some point
   while (!done && Clock::now() < deadline) {
     io_.run_until(wait_ != nullptr ? std::min(deadline, Clock::now() + kDeliveryInterval) : deadline);
     if (io_.stopped()) io_.restart();
-    if (!done) DeliverMessages();
+    if (!done && wait_ != nullptr) {
+      DeliverMessages();
+      handed_over = true;
+    }
   }
-  // What completed while the messages had the thread (a box left open, say) still counts.
-  if (!done) io_.poll();
+  // What completed while the messages had the thread (a box left open, say) still counts; a
+  // deadline that had passed before the wait began is a time-out, however quick the operation.
+  if (!done && handed_over) io_.poll();
   if (done) return true;
   // Cancel first and let the operation hand back its buffers, then close: Windows keeps a
   // socket with an operation still pending alive, and the server would never see the close.
